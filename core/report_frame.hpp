@@ -1,0 +1,86 @@
+// The frame of the report, shared by both programs: header, echo of the
+// input as numbered, nodal displacements. The element kind adds its task
+// line, its section headers, the KF column and its element-force sections.
+#pragma once
+
+#include <string>
+
+#include "model.hpp"
+#include "report.hpp"
+#include "textnum.hpp"
+
+namespace tvx {
+
+template <class K, int m>
+void write_report_head(const Model<m>& md, Report& out)
+{
+    out.line(">>> PROGRAMMA : TRAVEX");
+    out.line(K::task_line);
+    out.line("");
+    out.line("* DATI GENERALI / Titolo struttura");
+    out.line(md.TITOLOSTRUTTURA);
+    out.line("");
+    out.line(">>>........................................................>>>>>>>>> INPUT");
+    out.line("");
+    out.line("* Numero tipi sezione ................................ Nt =" + int_field(md.NT, 3));
+    out.line("* Numero nodi ........................................ Nn =" + int_field(md.NN, 3));
+    out.line("* Numero elementi .................................... Ne =" + int_field(md.NE, 3));
+    out.line("");
+
+    out.line(K::geometry_header);
+    for (std::int32_t I = 1; I <= md.nt(); ++I) {
+        const ETYPE& t = md.PT[I];
+        out << int_field(I, 4) << fixed(t.AN, 16, 4) << fixed(t.JF, 16, 4) << fixed(t.JT, 16, 4) << fixed(t.XHI, 16, 4);
+        out.end_line();
+    }
+    out.line("");
+    out.line(K::moduli_header);
+    for (std::int32_t I = 1; I <= md.nt(); ++I) {
+        const ETYPE& t = md.PT[I];
+        out << int_field(I, 4) << fixed(t.E, 16, 4) << fixed(t.G, 16, 4);
+        if constexpr (K::has_kf) out << fixed(t.KF, 16, 4);
+        out.end_line();
+    }
+    out.line("");
+
+    static const char* const words[] = {"  z.vincolo    ", "  rotx.vinc    ", "  roty.vinc   "};
+    static const char* const filler = "  ........";
+    out.line("* DATI NODI / coordinate (x,y), vincoli");
+    for (std::int32_t I = 1; I <= md.nn(); ++I) {
+        const NODE& nd = md.PN[I];
+        out << int_field(I, 5) << fixed(nd.X, 10, 2) << fixed(nd.Y, 10, 2);
+        for (int J = 1; J <= 3; ++J)
+            if (nd.W[J] > md.NA) out << words[J - 1];
+        out.end_line();
+    }
+    out.line("");
+    out.line("* DATI NODI / carichi-cedimenti (Fz,Cx,Cy)");
+    for (std::int32_t I = 1; I <= md.nn(); ++I) {
+        const NODE& nd = md.PN[I];
+        out << int_field(I, 4);
+        for (int J = 1; J <= 3; ++J) out << (nd.W[J] <= md.NA ? fixed(nd.F[J], 10, 2) : filler);
+        for (int J = 1; J <= 3; ++J) out << (nd.W[J] > md.NA ? fixed(nd.F[J], 10, 2) : filler);
+        out.end_line();
+    }
+    out.line("");
+    out.line("* DATI ELEMENTI / nodi (i,j), tipo-sezione, lungh, pne, mte");
+    for (std::int32_t I = 1; I <= md.ne(); ++I) {
+        const ELEM<m>& el = md.PA[I];
+        out << int_field(I, 5) << int_field(el.IE, 5) << int_field(el.JE, 5) << int_field(el.KE, 5) << fixed(el.LE, 15, 2)
+            << fixed(el.PNE, 15, 2) << fixed(el.MTE, 15, 2);
+        out.end_line();
+    }
+    out.line("");
+    out.line(">>>....................................................>>>>>>>>> OUTPUT");
+    out.line("");
+    out.line("* SPOSTAMENTI NODALI / (z,rotx,roty)");
+    for (std::int32_t I = 1; I <= md.nn(); ++I) {
+        const NODE& nd = md.PN[I];
+        out << int_field(I, 5);
+        for (int J = 1; J <= 3; ++J) out << fixed(md.U[nd.W[J]], 15, 5);
+        out.end_line();
+    }
+    out.line("");
+}
+
+}  // namespace tvx

@@ -1,0 +1,463 @@
+// One run of a program, from the banner to the key press, as a list of
+// stages. The element kind K is the only thing that differs between the
+// programs.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console.hpp"
+#include "element.hpp"
+#include "failure.hpp"
+#include "memory.hpp"
+#include "model.hpp"
+#include "reader.hpp"
+#include "report_frame.hpp"
+#include "textfile.hpp"
+#include "textnum.hpp"
+
+namespace tvx {
+
+// How a run meets its user.
+struct RunOptions {
+    // The data file's base name; when absent it is asked for on the console.
+    std::optional<std::string> name;
+    // Wait for a key at the normal end.
+    bool wait_key = true;
+    // Memory the band matrix may take, in bytes; 0 asks the machine.
+    std::uint64_t memory_limit = 0;
+};
+
+// Exit status of a run that ended without a failure report.
+namespace status {
+inline constexpr int ok = 0;
+// The refinement did not converge, or the structure is a mechanism: the
+// results are not to be trusted.
+inline constexpr int not_converged = 1;
+}  // namespace status
+
+// A pivot at or below this fraction of its diagonal before the elimination
+// marks a variable that nothing holds.
+inline constexpr double labile_pivot_ratio = 1e-12;
+
+template <ElementKind K>
+class Run {
+public:
+    static constexpr int m = K::m;
+
+    Run(Console& console, FileSystem& files, RunOptions options = {})
+        : con_(console), fs_(files), opt_(std::move(options))
+    {
+    }
+
+    Model<m> model;
+
+    // The whole run; returns the exit status.
+    int run()
+    {
+        try {
+            con_.clear();
+            con_.line(">>>>.....................................>>>>>>>>>> PROGRAMMA TRAVEX");
+            con_.line(">>> Lettura Dati ........................................>>>  Input");
+            INPUTDATISTRUTTURA();
+            con_.line(">>> Preprocessing Dati");
+            INITWORKAREA();
+            PREPROCESSING();
+            con_.line(">>> Assemblaggio .............................>>>  Matrice Elastica");
+            MATRICEELASTICA();
+            con_.line(">>> Fattorizzazione");
+            FATTORIZZAZIONE();
+            con_.line(">>>..........................................>>> Soluzione Elastica");
+            if (!SOLUZIONE()) return status::not_converged;
+            const bool sound = report_labile();
+            RISPOSTAELASTICA(model.U, model.S);
+            con_.line(">>>......................................................>>> Output");
+            OUTPUT();
+            con_.line(">>>....................................................>>>>>>>> End");
+            ENDWORKAREA();
+            if (opt_.wait_key) con_.wait_key();
+            return sound ? status::ok : status::not_converged;
+        } catch (Failure& f) {
+            f.add_call(std::string(K::program));
+            try {
+                con_.write(failure_text(f, K::failure_style));
+            } catch (const Failure&) {
+                // The console itself has failed; the exit status still tells.
+            }
+            return failure_status(f, K::failure_style);
+        }
+    }
+
+    // Ask for the base name, read NAME.dat into the tables, echo the title.
+    void INPUTDATISTRUTTURA()
+    {
+        in_stage("INPUTDATISTRUTTURA", [&] {
+            con_.write("    Nome del file dati ....... ");
+            if (opt_.name) {
+                con_.line(*opt_.name);
+                model.FILENAME = *opt_.name;
+            } else {
+                model.FILENAME = con_.read_line();
+            }
+            const std::string name = model.FILENAME + ".dat";
+            std::unique_ptr<InFile> file;
+            try {
+                file = fs_.open_read(name);
+            } catch (Failure& f) {
+                f.add_call("apertura del file dati \"" + printable(name) + "\"");
+                throw;
+            }
+            Reader r(*file, name);
+            r.skip_line();
+            model.TITOLOSTRUTTURA = r.read_title(60);
+            con_.line("    Titolo struttura : " + model.TITOLOSTRUTTURA);
+            r.skip_line();
+            model.NT = r.read_int();
+            model.NN = r.read_int();
+            model.NE = r.read_int();
+            r.skip_line();
+            r.skip_line();
+            for (std::int32_t k = 1; k <= model.nt(); ++k) {
+                ETYPE t;
+                r.read_int();
+                t.AN = r.read_real();
+                t.JF = r.read_real();
+                t.JT = r.read_real();
+                t.XHI = r.read_real();
+                t.E = r.read_real();
+                t.G = r.read_real();
+                if constexpr (K::has_kf) t.KF = r.read_real();
+                r.skip_line();
+                model.PT.push_back(t);
+            }
+            r.skip_line();
+            for (std::int32_t k = 1; k <= model.nn(); ++k) {
+                NODE n;
+                r.read_int();
+                n.line = r.line();
+                n.X = r.read_real();
+                n.Y = r.read_real();
+                for (int i = 1; i <= 3; ++i) n.F[i] = r.read_real();
+                for (int i = 1; i <= 3; ++i) n.W[i] = r.read_int();
+                r.skip_line();
+                model.PN.push_back(n);
+            }
+            r.skip_line();
+            for (std::int32_t k = 1; k <= model.ne(); ++k) {
+                ELEM<m> e;
+                r.read_int();
+                e.line = r.line();
+                e.IE = r.read_int();
+                e.JE = r.read_int();
+                e.KE = r.read_int();
+                e.PNE = r.read_real();
+                e.MTE = r.read_real();
+                r.skip_line();
+                model.PA.push_back(e);
+            }
+            r.skip_line();
+        });
+    }
+
+    // Allocate S, P and U of 3*NN entries each.
+    void INITWORKAREA()
+    {
+        in_stage("INITWORKAREA", [&] {
+            const std::int64_t n = std::int64_t{3} * model.nn();
+            if (n > INT32_MAX) throw Failure(code::out_of_memory, Site::work_area, FailureKind::out_of_memory);
+            allocate([&] {
+                model.S.assign(static_cast<std::size_t>(n), 0.0);
+                model.P.assign(static_cast<std::size_t>(n), 0.0);
+                model.U.assign(static_cast<std::size_t>(n), 0.0);
+            }, Site::work_area);
+        });
+    }
+
+    // Number the variables (free 1..NA, constrained NEQ downwards), place the
+    // loads in P and the prescribed values in U, measure the band, order each
+    // element's nodes, compute its geometry and add its span-load equivalents.
+    // Data that give no element stop the run here, before any analysis.
+    void PREPROCESSING()
+    {
+        in_stage("PREPROCESSING", [&] {
+            Model<m>& md = model;
+            md.NEQ = 3 * md.nn();
+            for (std::int32_t k = 1; k <= md.NEQ; ++k) {
+                md.P[k] = 0;
+                md.U[k] = 0;
+            }
+            md.NA = 0;
+            md.NV = md.NEQ;
+            for (std::int32_t N = 1; N <= md.nn(); ++N) {
+                NODE& nd = md.PN[N];
+                for (int I = 1; I <= 3; ++I) {
+                    if (nd.W[I] == 0) {
+                        md.NA = md.NA + 1;
+                        nd.W[I] = md.NA;
+                        md.P[md.NA] = nd.F[I];
+                    } else {
+                        nd.W[I] = md.NV;
+                        md.U[md.NV] = nd.F[I];
+                        md.NV = md.NV - 1;
+                    }
+                }
+            }
+            md.BAND = 2;
+            for (std::int32_t N = 1; N <= md.ne(); ++N) {
+                ELEM<m>& el = md.PA[N];
+                check_references(N);
+                const std::int32_t I = MIN(el.IE, el.JE);
+                const std::int32_t J = MAX(el.IE, el.JE);
+                for (int KI = 1; KI <= 3; ++KI) {
+                    const std::int32_t I1 = md.PN[I].W[KI];
+                    if (I1 <= md.NA) {
+                        for (int KJ = 1; KJ <= 3; ++KJ) {
+                            const std::int32_t J1 = md.PN[J].W[KJ];
+                            if (J1 <= md.NA) md.BAND = MAX(md.BAND, J1 - I1);
+                        }
+                    }
+                }
+                el.IE = I;
+                el.JE = J;
+                el.CA = md.PN[el.JE].X - md.PN[el.IE].X;
+                el.SA = md.PN[el.JE].Y - md.PN[el.IE].Y;
+                el.LE = std::sqrt(el.CA * el.CA + el.SA * el.SA);
+                el.CA = el.CA / el.LE;
+                el.SA = el.SA / el.LE;
+                check_element(N);
+                add_span_loads(N);
+            }
+            md.BAND = MIN(md.BAND + 1, md.NA);
+            check_loads();
+        });
+    }
+
+    // Allocate ST and add A^T D A of every element into it, free equations only.
+    void MATRICEELASTICA()
+    {
+        in_stage("MATRICEELASTICA", [&] {
+            Model<m>& md = model;
+            const std::uint64_t bytes = static_cast<std::uint64_t>(md.BAND) * static_cast<std::uint64_t>(md.NA) * sizeof(double);
+            const std::uint64_t limit = opt_.memory_limit ? opt_.memory_limit : available_memory();
+            if (bytes > limit) throw Failure(code::out_of_memory, Site::band_matrix, FailureKind::out_of_memory);
+            allocate([&] { md.ST.allocate(md.NA, md.BAND); }, Site::band_matrix);
+            const CHARELEM<m>& pc = md.PC;
+            for (std::int32_t N = 1; N <= md.ne(); ++N) {
+                K::ELEMENT(md, N);
+                for (int J = 1; J <= 6; ++J) {
+                    if (pc.WE[J] > md.NA) continue;
+                    for (int I = 1; I <= 6; ++I) {
+                        if (pc.WE[I] > pc.WE[J]) continue;
+                        double& st = md.ST[pc.WE[J] - pc.WE[I] + 1][pc.WE[I]];
+                        for (int KI = 1; KI <= m; ++KI)
+                            for (int KJ = 1; KJ <= m; ++KJ) st = st + pc.A[KI][I] * pc.D[KI][KJ] * pc.A[KJ][J];
+                    }
+                }
+            }
+        });
+    }
+
+    // Factorise ST once; note the variables whose pivot shows that nothing holds them.
+    void FATTORIZZAZIONE()
+    {
+        in_stage("BANDDEC", [&] {
+            Model<m>& md = model;
+            std::vector<double> diagonal(static_cast<std::size_t>(md.NA));
+            for (std::int32_t p = 1; p <= md.NA; ++p) diagonal[static_cast<std::size_t>(p - 1)] = md.ST[1][p];
+            BANDDEC(md.ST, md.NA, md.BAND);
+            labile_.clear();
+            for (std::int32_t p = 1; p <= md.NA; ++p) {
+                const double d0 = diagonal[static_cast<std::size_t>(p - 1)];
+                if (!(md.ST[1][p] > labile_pivot_ratio * d0) || !(d0 > 0)) labile_.push_back(p);
+            }
+        });
+    }
+
+    // The refinement loop. False after the non-convergence stop.
+    bool SOLUZIONE()
+    {
+        Model<m>& md = model;
+        std::int32_t LOOP = 0;
+        double DOT = 0;
+        double DOT2 = 0;
+        for (;;) {
+            LOOP = LOOP + 1;
+            RISPOSTAELASTICA(md.U, md.S);
+            for (std::int32_t I = 1; I <= md.NA; ++I) md.S[I] = md.P[I] - md.S[I];
+            BANDSOL(md.ST, md.S, DOT, md.NA, md.BAND);
+            if (LOOP == 1) DOT2 = DOT * (TOLL * TOLL);
+            con_.line("    loop" + int_field(LOOP, 3) + "     dot =" + expo(DOT, 10) + "   dot2 =" + expo(DOT2, 10));
+            for (std::int32_t I = 1; I <= md.NA; ++I) md.U[I] = md.U[I] + md.S[I];
+            if (LOOP > MAXLOOP) {
+                con_.line("Attenzione il loop non converge!");
+                return false;
+            }
+            if (!(DOT > DOT2)) return true;
+        }
+    }
+
+    // Generalised forces SE of every element for the displacements U, and the
+    // internal forces A^T SE of the free equations in S.
+    void RISPOSTAELASTICA(const Vec1<double>& U, Vec1<double>& S)
+    {
+        Model<m>& md = model;
+        for (std::int32_t k = 1; k <= md.NEQ; ++k) S[k] = 0;
+        const CHARELEM<m>& pc = md.PC;
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            K::ELEMENT(md, N);
+            Arr1<double, m> EPS;
+            for (int I = 1; I <= m; ++I) {
+                double C = 0;
+                for (int J = 1; J <= 6; ++J) C = C + pc.A[I][J] * U[pc.WE[J]];
+                EPS[I] = C;
+            }
+            ELEM<m>& el = md.PA[N];
+            for (int I = 1; I <= m; ++I) {
+                double C = 0;
+                for (int J = 1; J <= m; ++J) C = C + pc.D[I][J] * EPS[J];
+                el.SE[I] = C;
+            }
+            for (int I = 1; I <= 6; ++I) {
+                if (pc.WE[I] > md.NA) continue;
+                for (int J = 1; J <= m; ++J) S[pc.WE[I]] = S[pc.WE[I]] + pc.A[J][I] * el.SE[J];
+            }
+        }
+    }
+
+    // Write the report NAME.out.
+    void OUTPUT()
+    {
+        in_stage("OUTPUT", [&] {
+            std::unique_ptr<OutFile> file = fs_.create(model.FILENAME + ".out");
+            Report out(*file);
+            write_report_head<K>(model, out);
+            K::report_forces(model, out);
+            out.line("\f");
+            out.flush();
+            file->commit();
+        });
+    }
+
+    void ENDWORKAREA()
+    {
+        model.S.clear();
+        model.P.clear();
+        model.U.clear();
+        model.ST.release();
+    }
+
+    // Equation numbers whose pivot was zero, negative or tiny, after FATTORIZZAZIONE.
+    const std::vector<std::int32_t>& labile() const { return labile_; }
+
+private:
+    template <class F>
+    static void allocate(F&& body, Site site)
+    {
+        try {
+            body();
+        } catch (const std::bad_alloc&) {
+            throw Failure(code::out_of_memory, site, FailureKind::out_of_memory);
+        } catch (const std::length_error&) {
+            throw Failure(code::out_of_memory, site, FailureKind::out_of_memory);
+        }
+    }
+
+    [[noreturn]] void data_error(std::int32_t N, const std::string& why) const
+    {
+        Failure f(code::invalid_input, Site::element_data, FailureKind::data);
+        f.add_call("Errore nei dati: elemento " + std::to_string(N) + " (riga " + std::to_string(model.PA[N].line) + "): " + why);
+        throw f;
+    }
+
+    // Nodes and section of element N must lie in the tables.
+    void check_references(std::int32_t N) const
+    {
+        const ELEM<m>& el = model.PA[N];
+        for (std::int32_t node : {el.IE, el.JE})
+            if (node < 1 || node > model.nn())
+                data_error(N, "nodo " + std::to_string(node) + " inesistente (nodi 1.." + std::to_string(model.nn()) + ")");
+        if (el.KE < 1 || el.KE > model.nt())
+            data_error(N, "tipo sezione " + std::to_string(el.KE) + " inesistente (tipi 1.." + std::to_string(model.nt()) + ")");
+    }
+
+    // Element N, with its geometry computed, must give a finite element of the kind.
+    void check_element(std::int32_t N)
+    {
+        const ELEM<m>& el = model.PA[N];
+        if (!(el.LE > 0))
+            data_error(N, "lunghezza nulla, nodi " + std::to_string(el.IE) + " e " + std::to_string(el.JE));
+        if (!std::isfinite(el.LE) || !std::isfinite(el.CA) || !std::isfinite(el.SA))
+            data_error(N, "lunghezza non finita, nodi " + std::to_string(el.IE) + " e " + std::to_string(el.JE));
+        const std::string why = K::check(model, N);
+        if (!why.empty()) data_error(N, why);
+        K::ELEMENT(model, N);
+        for (int I = 1; I <= m; ++I) {
+            for (int J = 1; J <= 6; ++J)
+                if (!std::isfinite(model.PC.A[I][J])) data_error(N, "matrice di compatibilita' non finita");
+            for (int J = 1; J <= m; ++J)
+                if (!std::isfinite(model.PC.D[I][J])) data_error(N, "matrice di rigidezza non finita");
+        }
+    }
+
+    // Add the span-load equivalents of element N to the free variables of its ends.
+    void add_span_loads(std::int32_t N)
+    {
+        Model<m>& md = model;
+        const ELEM<m>& el = md.PA[N];
+        const std::array<double, 6> load = K::span_loads(md, N);
+        for (double v : load)
+            if (!std::isfinite(v)) data_error(N, "carichi nodali equivalenti non finiti");
+        int k = 0;
+        for (std::int32_t node : {el.IE, el.JE}) {
+            for (int I = 1; I <= 3; ++I, ++k) {
+                const std::int32_t w = md.PN[node].W[I];
+                if (w <= md.NA) md.P[w] = md.P[w] + load[static_cast<std::size_t>(k)];
+            }
+        }
+    }
+
+    // The loads and prescribed values must be finite numbers.
+    void check_loads() const
+    {
+        for (std::int32_t N = 1; N <= model.nn(); ++N) {
+            for (int I = 1; I <= 3; ++I) {
+                const std::int32_t w = model.PN[N].W[I];
+                const double v = w <= model.NA ? model.P[w] : model.U[w];
+                if (!std::isfinite(v)) {
+                    Failure f(code::invalid_input, Site::element_data, FailureKind::data);
+                    f.add_call("Errore nei dati: nodo " + std::to_string(N) + " (riga " + std::to_string(model.PN[N].line) +
+                               "): carico non finito");
+                    throw f;
+                }
+            }
+        }
+    }
+
+    // One warning line per variable that nothing holds; true when there is none.
+    bool report_labile()
+    {
+        if (labile_.empty()) return true;
+        static const char* const names[] = {"z", "rotx", "roty"};
+        std::vector<std::pair<std::int32_t, int>> owner(static_cast<std::size_t>(model.NA) + 1);
+        for (std::int32_t N = 1; N <= model.nn(); ++N)
+            for (int I = 1; I <= 3; ++I)
+                if (model.PN[N].W[I] <= model.NA) owner[static_cast<std::size_t>(model.PN[N].W[I])] = {N, I};
+        for (std::int32_t p : labile_) {
+            const auto [node, var] = owner[static_cast<std::size_t>(p)];
+            con_.line("Attenzione: struttura labile, nodo " + std::to_string(node) + ", variabile " + names[var - 1]);
+        }
+        return false;
+    }
+
+    Console& con_;
+    FileSystem& fs_;
+    RunOptions opt_;
+    std::vector<std::int32_t> labile_;
+};
+
+}  // namespace tvx

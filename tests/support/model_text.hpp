@@ -1,0 +1,84 @@
+// Data files written from a few lines of C++, and whole runs made in
+// process on them, for tests that check results against closed forms.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes.hpp"
+#include "run.hpp"
+
+namespace tvx::test {
+
+struct Sec {
+    double AN = 1, JF = 1, JT = 1, XHI = 1, E = 1, G = 1, KF = 0;
+};
+struct Nd {
+    double x = 0, y = 0, fz = 0, cx = 0, cy = 0;
+    int wz = 0, wx = 0, wy = 0;
+};
+struct El {
+    int i = 0, j = 0, k = 1;
+    double pne = 0, mte = 0;
+};
+
+// Shortest text that reads back as the same double.
+inline std::string num(double v)
+{
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, res.ptr);
+}
+
+inline std::string data_file(const std::vector<Sec>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems,
+                             bool with_kf, const std::string& title = "test model")
+{
+    std::string t = "STRUTTURA\n" + title + "\nNT NN NE\n";
+    t += std::to_string(secs.size()) + " " + std::to_string(nodes.size()) + " " + std::to_string(elems.size()) + "\n";
+    t += "SEZIONI\n";
+    int n = 0;
+    for (const Sec& s : secs) {
+        t += std::to_string(++n) + " " + num(s.AN) + " " + num(s.JF) + " " + num(s.JT) + " " + num(s.XHI) + " " + num(s.E) +
+             " " + num(s.G);
+        if (with_kf) t += " " + num(s.KF);
+        t += "\n";
+    }
+    t += "NODI\n";
+    n = 0;
+    for (const Nd& d : nodes)
+        t += std::to_string(++n) + " " + num(d.x) + " " + num(d.y) + " " + num(d.fz) + " " + num(d.cx) + " " + num(d.cy) +
+             " " + std::to_string(d.wz) + " " + std::to_string(d.wx) + " " + std::to_string(d.wy) + "\n";
+    t += "ELEMENTI\n";
+    n = 0;
+    for (const El& e : elems)
+        t += std::to_string(++n) + " " + std::to_string(e.i) + " " + std::to_string(e.j) + " " + std::to_string(e.k) + " " +
+             num(e.pne) + " " + num(e.mte) + "\n";
+    t += "FINE\n";
+    return t;
+}
+
+// One run in process on a data file given as text, typed as "case".
+template <class K>
+struct InProcessRun {
+    explicit InProcessRun(const std::string& data, RunOptions options = {})
+        : console({"case"}), run(console, files, std::move(options))
+    {
+        files.files["case.dat"] = data;
+        status = run.run();
+    }
+
+    // Final displacement of variable var (1 z, 2 rotx, 3 roty) of node n.
+    double u(int n, int var) const { return run.model.U[run.model.PN[n].W[var]]; }
+    const std::string& report() { return files.files.at("case.out"); }
+    bool has_report() const { return files.files.count("case.out") != 0; }
+
+    ScriptConsole console;
+    MemFileSystem files;
+    Run<K> run;
+    int status = -1;
+};
+
+}  // namespace tvx::test

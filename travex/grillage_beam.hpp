@@ -1,0 +1,84 @@
+// The beam of the plane grillage: bending in its vertical plane with shear
+// deformation, and uniform torsion. Three generalised deformations and forces:
+//   1  twist per unit length (thetat_j - thetat_i)/LE   SE[1] = G*JT*(thetat_j - thetat_i), torque times LE
+//   2  chord slope + phi_i                              SE[2] bending moment at end i
+//   3  chord slope + phi_j                              SE[3] bending moment at end j
+// with thetat = CA*thetax + SA*thetay the rotation about the axis from IE to
+// JE and phi = SA*thetax - CA*thetay the rotation of the section in the
+// element's vertical plane.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "failure.hpp"
+#include "model.hpp"
+#include "report.hpp"
+
+namespace tvx {
+
+struct GrillageBeam {
+    static constexpr int m = 3;
+    static constexpr bool has_kf = false;
+    static constexpr FailureStyle failure_style = FailureStyle::runtime_error;
+    static constexpr std::string_view program = "TRAVEX";
+    static constexpr std::string_view task_line = ">>> TASK      : Analisi elastica di graticci piani";
+    static constexpr std::string_view geometry_header =
+        "* DATI TIPO SEZIONE / geometria (Area, Mom.In.fles., Mom.In.tors., fatt.taglio)";
+    static constexpr std::string_view moduli_header = "* DATI TIPO SEZIONE / moduli elastici (E, G)";
+
+    // The shear parameter divides by G*XHI*AN and BETA by (1 + C)*LE.
+    static std::string check(const Model<m>& md, int N)
+    {
+        const ELEM<m>& el = md.PA[N];
+        const ETYPE& t = md.PT[el.KE];
+        const std::string section = " (tipo sezione " + std::to_string(el.KE) + ")";
+        if ((t.G * t.XHI) * t.AN == 0) return "rigidezza a taglio G*XHI*AN nulla" + section;
+        const double C = ((12 * t.E) * t.JF) / ((el.LE * el.LE) * ((t.G * t.XHI) * t.AN));
+        if ((1 + C) * el.LE == 0) return "fattore (1 + C)*LE nullo" + section;
+        return {};
+    }
+
+    static void ELEMENT(Model<m>& md, int N)
+    {
+        const ELEM<m>& el = md.PA[N];
+        const ETYPE& t = md.PT[el.KE];
+        CHARELEM<m>& pc = md.PC;
+        for (int K = 1; K <= 3; ++K) {
+            pc.WE[K] = md.PN[el.IE].W[K];
+            pc.WE[K + 3] = md.PN[el.JE].W[K];
+        }
+        const double LE = el.LE;
+        const double CA = el.CA;
+        const double SA = el.SA;
+        pc.A[1] = {{0, (-CA) / LE, (-SA) / LE, 0, CA / LE, SA / LE}};
+        pc.A[2] = {{(-1) / LE, SA, -CA, 1 / LE, 0, 0}};
+        pc.A[3] = {{(-1) / LE, 0, 0, 1 / LE, SA, -CA}};
+        const double C = ((12 * t.E) * t.JF) / ((LE * LE) * ((t.G * t.XHI) * t.AN));
+        const double BETA = (t.E * t.JF) / ((1 + C) * LE);
+        pc.D[1] = {{(t.G * t.JT) * LE, 0, 0}};
+        pc.D[2] = {{0, (4 + C) * BETA, (2 - C) * BETA}};
+        pc.D[3] = {{0, pc.D[2][3], pc.D[2][2]}};
+    }
+
+    // Consistent nodal equivalents of the uniform load PNE and torque MTE.
+    static std::array<double, 6> span_loads(const Model<m>& md, int N)
+    {
+        const ELEM<m>& el = md.PA[N];
+        const double TIE = (el.LE / 2) * el.PNE;
+        const double TJE = (el.LE / 2) * el.PNE;
+        const double SM0 = ((el.LE * el.LE) * el.PNE) / 12;
+        const double SMT0 = (el.MTE * el.LE) / 2;
+        const double CA = el.CA;
+        const double SA = el.SA;
+        return {TIE, (-SM0 * SA) + (SMT0 * CA), (SM0 * CA) + (SMT0 * SA),
+                TJE, (SM0 * SA) + (SMT0 * CA), (-SM0 * CA) + (SMT0 * SA)};
+    }
+
+    // Nodal solution, general solution of shears and torques, bending moments
+    // at five stations.
+    static void report_forces(Model<m>& md, Report& out);
+};
+
+}  // namespace tvx
