@@ -1,0 +1,193 @@
+// The soil functions of the beam on a Winkler soil, its stiffness D and its
+// fixed-end reactions, as closed forms and as power series.
+#include "winkler_beam.hpp"
+
+#include <cmath>
+
+#include "textnum.hpp"
+
+namespace tvx {
+namespace {
+
+// The circular and hyperbolic functions of ALPHA*LE and 2*ALPHA*LE and the
+// coefficients B1..B6 built from them, evaluated as written.
+struct SoilFunctions {
+    double ALPHA, S1, C1, S2, C2, SH1, CH1, SH2, CH2, GG, B1, B2, B3, B4, B5, B6;
+};
+
+SoilFunctions soil_functions(const ETYPE& t, double LE)
+{
+    SoilFunctions f;
+    f.ALPHA = WinklerBeam::alpha(t);
+    const double x = f.ALPHA * LE;
+    const double x2 = (2 * f.ALPHA) * LE;
+    f.S1 = std::sin(x);
+    f.C1 = std::cos(x);
+    f.S2 = std::sin(x2);
+    f.C2 = std::cos(x2);
+    f.SH1 = std::sinh(x);
+    f.CH1 = std::cosh(x);
+    f.SH2 = std::sinh(x2);
+    f.CH2 = std::cosh(x2);
+    f.GG = (f.C2 + f.CH2) - 2;
+    const double q = t.KF / f.GG;
+    f.B1 = (f.SH2 + f.S2) * q;
+    f.B2 = (f.SH2 - f.S2) * q;
+    f.B3 = (f.CH2 - f.C2) * q;
+    f.B4 = (f.SH1 * f.S1) * q;
+    f.B5 = ((f.CH1 * f.S1) - (f.SH1 * f.C1)) * q;
+    f.B6 = ((f.SH1 * f.C1) + (f.CH1 * f.S1)) * ((2 * t.KF) / f.GG);
+    return f;
+}
+
+// A soil-dependent term as its value for the beam clear of the soil times
+// 1 + c1*T + c2*T^2 + c3*T^3, T = (ALPHA*LE)^4. Below ALPHA*LE = 0.1 the first
+// term left out is under 4e-24 of the value.
+struct Series {
+    double c1, c2, c3;
+};
+
+double series(const Series& s, double T) { return 1 + (T * (s.c1 + (T * (s.c2 + (T * s.c3))))); }
+
+// D[2][2] = D[4][4] over 12*E*JF/LE^3
+constexpr Series F22{13.0 / 105, -59.0 / 121275, 1102.0 / 297972675};
+// -D[2][3] = D[4][5] over 6*E*JF/LE^2
+constexpr Series F23{11.0 / 315, -223.0 / 1091475, 7094.0 / 4469590125};
+// -D[2][4] over 12*E*JF/LE^3
+constexpr Series F24{-3.0 / 70, 1279.0 / 2910600, -5801.0 / 1589187600};
+// -D[2][5] = D[3][4] over 6*E*JF/LE^2
+constexpr Series F25{-13.0 / 630, 1681.0 / 8731800, -112631.0 / 71513442000};
+// D[3][3] = D[5][5] over 4*E*JF/LE
+constexpr Series F33{1.0 / 105, -71.0 / 1091475, 254.0 / 496621125};
+// D[3][5] over 2*E*JF/LE
+constexpr Series F35{-1.0 / 70, 1097.0 / 8731800, -899.0 / 882882000};
+// T0 over PNE*LE/2
+constexpr Series FT0{-1.0 / 180, 1.0 / 22680, -2879.0 / 8172964800};
+// SM0 over PNE*LE^2/12
+constexpr Series FSM0{-1.0 / 140, 71.0 / 1247400, -59.0 / 129729600};
+
+double fourth_power(double x)
+{
+    const double x2 = x * x;
+    return x2 * x2;
+}
+
+// Rows and columns 2 to 5 of D, upper triangle.
+struct Bending {
+    double D22, D23, D24, D25, D33, D34, D35, D44, D45, D55;
+};
+
+Bending bending_as_written(const ETYPE& t, double LE)
+{
+    const SoilFunctions f = soil_functions(t, LE);
+    const double ALPHA = f.ALPHA;
+    const double ALPHA2 = ALPHA * ALPHA;
+    const double ALPHA3 = (ALPHA * ALPHA) * ALPHA;
+    Bending b;
+    b.D22 = f.B1 / ALPHA;
+    b.D23 = (-f.B3) / (2 * ALPHA2);
+    b.D24 = (-f.B6) / ALPHA;
+    b.D25 = ((-2) * f.B4) / ALPHA2;
+    b.D33 = f.B2 / (2 * ALPHA3);
+    b.D34 = (2 * f.B4) / ALPHA2;
+    b.D35 = f.B5 / ALPHA3;
+    b.D44 = f.B1 / ALPHA;
+    b.D45 = f.B3 / (2 * ALPHA2);
+    b.D55 = f.B2 / (2 * ALPHA3);
+    return b;
+}
+
+Bending bending_by_series(const ETYPE& t, double LE, double x)
+{
+    const double T = fourth_power(x);
+    const double K12 = ((12 * t.E) * t.JF) / ((LE * LE) * LE);
+    const double K6 = ((6 * t.E) * t.JF) / (LE * LE);
+    const double K4 = ((4 * t.E) * t.JF) / LE;
+    const double K2 = ((2 * t.E) * t.JF) / LE;
+    const double force_rotation = K6 * series(F25, T);
+    const double end_rotation = K6 * series(F23, T);
+    Bending b;
+    b.D22 = K12 * series(F22, T);
+    b.D23 = -end_rotation;
+    b.D24 = -(K12 * series(F24, T));
+    b.D25 = -force_rotation;
+    b.D33 = K4 * series(F33, T);
+    b.D34 = force_rotation;
+    b.D35 = K2 * series(F35, T);
+    b.D44 = b.D22;
+    b.D45 = end_rotation;
+    b.D55 = b.D33;
+    return b;
+}
+
+}  // namespace
+
+double WinklerBeam::alpha(const ETYPE& t) { return std::pow(t.KF / ((4 * t.E) * t.JF), 0.25); }
+
+WinklerBeam::FixedEnd WinklerBeam::fixed_end(const ETYPE& t, double LE, double PNE)
+{
+    const double x = alpha(t) * LE;
+    if (x < series_below) {
+        const double T = fourth_power(x);
+        return {((PNE * LE) / 2) * series(FT0, T), ((PNE * (LE * LE)) / 12) * series(FSM0, T)};
+    }
+    const SoilFunctions f = soil_functions(t, LE);
+    const double ALPHA = f.ALPHA;
+    const double ALPHA2 = ALPHA * ALPHA;
+    return {(PNE * (f.B1 - f.B6)) / (ALPHA * t.KF), (PNE * (f.B3 - (4 * f.B4))) / ((2 * ALPHA2) * t.KF)};
+}
+
+std::string WinklerBeam::check(const Model<m>& md, int N)
+{
+    const ELEM<m>& el = md.PA[N];
+    const ETYPE& t = md.PT[el.KE];
+    const std::string section = " (tipo sezione " + std::to_string(el.KE) + ")";
+    if (t.KF < 0) return "coefficiente di Winkler KF negativo" + section;
+    if (!((t.E * t.JF) > 0)) return "rigidezza flessionale E*JF non positiva" + section;
+    const double ALPHA = alpha(t);
+    const double x2 = (2 * ALPHA) * el.LE;
+    if (!std::isfinite(std::sinh(x2)) || !std::isfinite(std::cosh(x2)))
+        return "elemento troppo lungo per il suolo: funzioni iperboliche non finite (ALPHA*LE = " +
+               fixed(ALPHA * el.LE, 0, 2) + ")";
+    return {};
+}
+
+void WinklerBeam::ELEMENT(Model<m>& md, int N)
+{
+    const ELEM<m>& el = md.PA[N];
+    const ETYPE& t = md.PT[el.KE];
+    CHARELEM<m>& pc = md.PC;
+    for (int K = 1; K <= 3; ++K) {
+        pc.WE[K] = md.PN[el.IE].W[K];
+        pc.WE[K + 3] = md.PN[el.JE].W[K];
+    }
+    const double LE = el.LE;
+    const double CA = el.CA;
+    const double SA = el.SA;
+    pc.A[1] = {{0, -CA, -SA, 0, CA, SA}};
+    pc.A[2] = {{1, 0, 0, 0, 0, 0}};
+    pc.A[3] = {{0, SA, -CA, 0, 0, 0}};
+    pc.A[4] = {{0, 0, 0, 1, 0, 0}};
+    pc.A[5] = {{0, 0, 0, 0, SA, -CA}};
+    const double x = alpha(t) * LE;
+    const Bending b = x < series_below ? bending_by_series(t, LE, x) : bending_as_written(t, LE);
+    pc.D[1] = {{(t.G * t.JT) / LE, 0, 0, 0, 0}};
+    pc.D[2] = {{0, b.D22, b.D23, b.D24, b.D25}};
+    pc.D[3] = {{0, pc.D[2][3], b.D33, b.D34, b.D35}};
+    pc.D[4] = {{0, pc.D[2][4], pc.D[3][4], b.D44, b.D45}};
+    pc.D[5] = {{0, pc.D[2][5], pc.D[3][5], pc.D[4][5], b.D55}};
+}
+
+std::array<double, 6> WinklerBeam::span_loads(const Model<m>& md, int N)
+{
+    const ELEM<m>& el = md.PA[N];
+    const FixedEnd fe = fixed_end(md.PT[el.KE], el.LE, el.PNE);
+    const double T0 = fe.T0;
+    const double SM0 = fe.SM0;
+    const double SMT0 = (el.MTE * el.LE) / 2;
+    const double CA = el.CA;
+    const double SA = el.SA;
+    return {T0, (-SM0 * SA) + (SMT0 * CA), (SM0 * CA) + (SMT0 * SA), T0, (SM0 * SA) + (SMT0 * CA), (-SM0 * CA) + (SMT0 * SA)};
+}
+
+}  // namespace tvx
