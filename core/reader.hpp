@@ -1,0 +1,71 @@
+// Reader of the free-format data file: tokens separated by any characters of
+// code 32 or less, lines ending in CR LF, LF or CR, and Ctrl-Z (byte 26)
+// ending the file wherever it stands. A malformed value throws Failure with
+// code 106 and a line naming the file, the line number and the token.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "textfile.hpp"
+
+namespace tvx {
+
+class Reader {
+public:
+    // name is the file's name as the user sees it, for failure messages.
+    Reader(InFile& in, std::string name);
+
+    // An integer token: optional sign, then decimal digits, or hexadecimal
+    // digits after $, x, X, 0x or 0X, binary after %, octal after &. Outside
+    // the 32-bit signed range it fails. At end of file it reads as 0.
+    std::int32_t read_int();
+
+    // A real token: optional sign, digits with an optional decimal point and
+    // fraction (at least one digit in all), optional exponent (E or e, an
+    // optional sign, at least one digit), converted to the nearest double.
+    // At end of file it reads as 0 when at least one separator was passed
+    // over before the end, and fails when the position already stood there.
+    double read_real();
+
+    // Pass over the rest of the current line, through its line end. Never fails.
+    void skip_line();
+
+    // The first max characters of the current line (fewer if it is shorter),
+    // then the rest of the line is skipped.
+    std::string read_title(std::size_t max);
+
+    // Number of the line the reading position stands on, from 1.
+    int line() const { return line_; }
+
+private:
+    // Next byte (0..255) without consuming it, or -1 at the end of the file;
+    // a Ctrl-Z ends the file for good.
+    int peek();
+    // Consume the byte peek() returned, counting line ends.
+    void advance();
+    // Fetch the next chunk into buf_; false at the end of the file.
+    bool fill();
+    // Pass over bytes of code 32 or less; true if at least one was passed.
+    bool skip_separators();
+    // The bytes up to the next one of code 32 or less, into token_.
+    void take_token();
+    // Line to name for a real missing at the end: the last line that holds
+    // anything, not the empty one after a final line end.
+    int last_line() const;
+    std::string where(int line) const;
+
+    InFile& in_;
+    std::string name_;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0;  // next byte of buf_
+    std::size_t len_ = 0;  // bytes held in buf_
+    bool eof_ = false;     // the file has ended (end of data or Ctrl-Z): nothing more is read
+    char last_ = 0;        // the last byte consumed; after a CR an LF belongs to the same line end
+    int line_ = 1;
+    std::string token_;
+};
+
+}  // namespace tvx
