@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -57,6 +58,10 @@ public:
 
     Model<m> model;
 
+    // Called right after the report is written, while the model still holds
+    // every result (further outputs, tests).
+    std::function<void()> after_output;
+
     // The whole run; returns the exit status.
     int run()
     {
@@ -78,6 +83,7 @@ public:
             RISPOSTAELASTICA(model.U, model.S);
             con_.line(">>>......................................................>>> Output");
             OUTPUT();
+            if (after_output) after_output();
             con_.line(">>>....................................................>>>>>>>> End");
             ENDWORKAREA();
             if (opt_.wait_key) con_.wait_key();

@@ -67,17 +67,21 @@ struct InProcessRun {
         : console({"case"}), run(console, files, std::move(options))
     {
         files.files["case.dat"] = data;
+        run.after_output = [this] { result = run.model; };
         status = run.run();
     }
 
     // Final displacement of variable var (1 z, 2 rotx, 3 roty) of node n.
-    double u(int n, int var) const { return run.model.U[run.model.PN[n].W[var]]; }
+    double u(int n, int var) const { return result.U[result.PN[n].W[var]]; }
+    // Final generalised forces of element N.
+    const auto& SE(int N) const { return result.PA[N].SE; }
     const std::string& report() { return files.files.at("case.out"); }
     bool has_report() const { return files.files.count("case.out") != 0; }
 
     ScriptConsole console;
     MemFileSystem files;
     Run<K> run;
+    Model<K::m> result;  // the model as it stood when the report was written
     int status = -1;
 };
 

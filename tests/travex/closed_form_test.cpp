@@ -50,7 +50,7 @@ TEST(ClosedForm, CantileverTipLoad)
     expect_rel(r.u(2, 1), P * L * L * L / (3 * EI) + P * L / GXA);
     expect_rel(r.u(2, 3), P * L * L / (2 * EI));
     EXPECT_EQ(r.u(2, 2), 0);
-    const auto& SE = r.run.model.PA[1].SE;
+    const auto& SE = r.SE(1);
     expect_rel((SE[2] + SE[3]) / L, P, 1e-9);  // shear T
     expect_rel(-SE[2], -P * L, 1e-9);           // moment at the clamp
     EXPECT_NEAR(SE[3], 0, 1e-9);
@@ -64,7 +64,7 @@ TEST(ClosedForm, CantileverUniformLoadWithShearTerm)
     expect_rel(r.u(2, 1), q * L * L * L * L / (8 * EI) + q * L * L / (2 * GXA));
     expect_rel(r.u(2, 3), q * L * L * L / (6 * EI));  // phi_j = -q L^3 / (6 EI), phi = -thetay along x
     // With the span load included: moment -q L^2/2 at the clamp, 0 at the tip; shear q L and 0.
-    const auto& SE = r.run.model.PA[1].SE;
+    const auto& SE = r.SE(1);
     const double TI = ((SE[2] + SE[3]) / L) + ((L / 2) * q);
     const double TJ = ((SE[2] + SE[3]) / L) - ((L / 2) * q);
     const double SM0 = (-SE[2]) - (((L * L) * q) / 12);
@@ -82,7 +82,7 @@ TEST(ClosedForm, CantileverUniformTorque)
     ASSERT_EQ(r.status, 0) << r.console.output;
     expect_rel(r.u(2, 2), t * L * L / (2 * GJT));  // twist about the axis, thetat = CA*thetax
     EXPECT_EQ(r.u(2, 1), 0);
-    const auto& SE = r.run.model.PA[1].SE;
+    const auto& SE = r.SE(1);
     expect_rel(((t * L) / 2) + (SE[1] / L), t * L, 1e-9);  // torque at the clamp
     EXPECT_NEAR((SE[1] / L) - ((t * L) / 2), 0, 1e-9);      // and at the free end
 }
@@ -96,7 +96,7 @@ TEST(ClosedForm, FixedFixedBeamUniformLoad)
     ASSERT_EQ(r.status, 0) << r.console.output;
     expect_rel(r.u(2, 1), q * L * L * L * L / (384 * EI) + q * L * L / (8 * GXA));
     EXPECT_NEAR(r.u(2, 3), 0, 1e-15);
-    const auto& SE = r.run.model.PA[1].SE;
+    const auto& SE = r.SE(1);
     const double h = L / 2;
     const double TI = ((SE[2] + SE[3]) / h) + ((h / 2) * q);
     expect_rel((-SE[2]) - (((h * h) * q) / 12), -q * L * L / 12, 1e-9);
@@ -116,8 +116,8 @@ TEST(ClosedForm, InclinedCantileverInThreeElements)
     const double slope = P * L * L / (2 * EI);
     expect_rel(r.u(4, 2), -0.8 * slope);
     expect_rel(r.u(4, 3), 0.6 * slope);
-    EXPECT_EQ(r.run.model.PA[2].IE, 2);
-    EXPECT_EQ(r.run.model.PA[2].JE, 3);
+    EXPECT_EQ(r.result.PA[2].IE, 2);
+    EXPECT_EQ(r.result.PA[2].JE, 3);
 }
 
 // Two spans L on three supports, the middle one settling by delta: as a
@@ -130,7 +130,7 @@ TEST(ClosedForm, ContinuousBeamSupportSettlement)
                        {{1, 2}, {2, 3}}, false));
     ASSERT_EQ(r.status, 0) << r.console.output;
     const double R = delta / (8 * L * L * L / (48 * EI) + 2 * L / (4 * GXA));
-    const auto& SE = r.run.model.PA[1].SE;
+    const auto& SE = r.SE(1);
     expect_rel(SE[3], -R * L / 2, 1e-9);
     expect_rel((SE[2] + SE[3]) / L, -R / 2, 1e-9);
     EXPECT_NEAR(-SE[2], 0, 1e-9 * R * L);
