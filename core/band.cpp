@@ -1,0 +1,96 @@
+#include "band.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+
+namespace tvx {
+
+void BandMatrix::allocate(int NA, int BAND)
+{
+    na_ = NA > 0 ? NA : 0;
+    band_ = BAND > 0 ? BAND : 0;
+    if (na_ == 0 || band_ == 0) {
+        na_ = 0;
+        band_ = 0;
+    }
+    a_.assign(static_cast<std::size_t>(na_) * static_cast<std::size_t>(band_), 0.0);
+}
+
+void BandMatrix::release()
+{
+    na_ = 0;
+    band_ = 0;
+    a_.clear();
+    a_.shrink_to_fit();
+}
+
+namespace {
+
+// target[j] := target[j] - C * pivot[j] for j = 0 .. n-1, the two arrays
+// apart. Each entry is computed on its own, so the pairs below become vector
+// operations (at -O2 already) without changing a single result.
+void subtract_scaled(double* __restrict__ target, const double* __restrict__ pivot, double C, int n)
+{
+    int j = 0;
+    for (; j + 2 <= n; j += 2) {
+        target[j] = target[j] - C * pivot[j];
+        target[j + 1] = target[j + 1] - C * pivot[j + 1];
+    }
+    if (j < n) target[j] = target[j] - C * pivot[j];
+}
+
+}  // namespace
+
+// Gauss elimination on the upper half band. With row(N)[k-1] = ST[k][N], the
+// update ST[J][I] := ST[J][I] - C * ST[K][N], K = M..BAND, J = K - M + 1, is
+// row(I)[0 .. BAND-M] less C times row(N)[M-1 .. BAND-1]. A target row
+// I = N + M - 1 beyond NA is skipped; since I grows with M, so are all
+// following ones.
+void BANDDEC(BandMatrix& ST, int NA, int BAND)
+{
+    for (int N = 1; N <= NA; ++N) {
+        double* const pivot = ST.row(N);
+        if (pivot[0] == 0) continue;
+        const int last = std::min(BAND, NA - N + 1);
+        for (int M = 2; M <= last; ++M) {
+            if (pivot[M - 1] == 0) continue;
+            const int I = N + M - 1;
+            const double C = pivot[M - 1] / pivot[0];
+            subtract_scaled(ST.row(I), pivot + (M - 1), C, BAND - M + 1);
+            pivot[M - 1] = C;
+        }
+    }
+}
+
+void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND)
+{
+    assert(S.size() >= NA);
+    // S[p] is s[p - 1].
+    double* const s = S.data();
+
+    // Forward reduction: S[I] := S[I] - ST[M][N] * S[N] for I = N + M - 1,
+    // M = 2 .. BAND, I <= NA (the product is the same either way round).
+    for (int N = 1; N <= NA; ++N) {
+        const double* const r = ST.row(N);
+        const double sN = s[N - 1];
+        if (r[0] == 0 || sN == 0) continue;
+        const int last = std::min(BAND, NA - N + 1);
+        subtract_scaled(s + N, r + 1, sN, last - 1);
+    }
+
+    // Back substitution, the energy summed from row NA down to row 1.
+    DOT = 0;
+    for (int N = NA; N >= 1; --N) {
+        const double* const r = ST.row(N);
+        if (r[0] == 0) continue;
+        double C = s[N - 1] / r[0];
+        DOT = DOT + C * s[N - 1];
+        const int last = std::min(BAND, NA - N + 1);
+        const double* const x = s + (N - 1);
+        for (int M = 2; M <= last; ++M) C = C - r[M - 1] * x[M - 1];
+        s[N - 1] = C;
+    }
+}
+
+}  // namespace tvx

@@ -1,0 +1,106 @@
+// Banded symmetric solver: root-free factorisation K = L diag(d) L^T in place,
+// without pivoting, and solution of K x = b with the energy product b^T x.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <vector>
+
+#include "vec1.hpp"
+
+namespace tvx {
+
+// Band storage of the upper triangle of a symmetric NA x NA matrix with BAND
+// stored diagonals (main diagonal included): ST[k][p] holds K(p, p+k-1).
+// The values lie in one block, row by row of the band: row p holds
+// ST[1][p], ST[2][p], ..., ST[BAND][p] one after the other, so that the
+// elimination walks contiguous memory. Entries whose column p+k-1 exceeds NA
+// lie outside K and stay zero. Indices are checked in Debug builds.
+class BandMatrix {
+public:
+    BandMatrix() = default;
+    // NA rows of BAND entries, all zero; no storage when either is 0 (or
+    // negative).
+    void allocate(int NA, int BAND);
+    void release();
+
+    int rows() const { return na_; }
+    int band() const { return band_; }
+
+    // Row p: ST[1][p] .. ST[BAND][p], contiguous.
+    double* row(int p)
+    {
+        assert(p >= 1 && p <= na_);
+        return a_.data() + offset(p, band_);
+    }
+    const double* row(int p) const
+    {
+        assert(p >= 1 && p <= na_);
+        return a_.data() + offset(p, band_);
+    }
+
+    // ST[k][p]: a proxy for diagonal k, indexed by row p.
+    class Diagonal {
+    public:
+        Diagonal(double* base, int na, int band) : base_(base), na_(na), band_(band) {}
+        double& operator[](int p) const
+        {
+            assert(p >= 1 && p <= na_);
+            return base_[offset(p, band_)];
+        }
+
+    private:
+        double* base_;
+        [[maybe_unused]] int na_;
+        int band_;
+    };
+    class ConstDiagonal {
+    public:
+        ConstDiagonal(const double* base, int na, int band) : base_(base), na_(na), band_(band) {}
+        const double& operator[](int p) const
+        {
+            assert(p >= 1 && p <= na_);
+            return base_[offset(p, band_)];
+        }
+
+    private:
+        const double* base_;
+        [[maybe_unused]] int na_;
+        int band_;
+    };
+    Diagonal operator[](int k)
+    {
+        assert(k >= 1 && k <= band_);
+        return {a_.data() + (k - 1), na_, band_};
+    }
+    ConstDiagonal operator[](int k) const
+    {
+        assert(k >= 1 && k <= band_);
+        return {a_.data() + (k - 1), na_, band_};
+    }
+
+private:
+    // Position of row p in the block, in size_t so that large models do not
+    // overflow.
+    static std::size_t offset(int p, int band)
+    {
+        return static_cast<std::size_t>(p - 1) * static_cast<std::size_t>(band);
+    }
+
+    int na_ = 0;
+    int band_ = 0;
+    std::vector<double> a_;
+};
+
+// Factorise ST in place. Afterwards ST[1][p] holds the pivot d_p and
+// ST[k][p], k >= 2, the multiplier l(p+k-1, p). A row whose pivot is exactly
+// zero is passed over: it keeps its reduced, undivided entries.
+void BANDDEC(BandMatrix& ST, int NA, int BAND);
+
+// Replace S[1..NA] (the right-hand side b) by the solution x using the factors
+// and return b^T x in DOT, summed as y_N^2 / d_N from row NA down to row 1.
+// Rows with a zero pivot are passed over in all sweeps. Entries of S beyond
+// NA are neither read nor written.
+void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND);
+
+}  // namespace tvx

@@ -1,0 +1,279 @@
+// The band factorisation and solve: against a dense solve on seeded random
+// symmetric positive definite band matrices, and to the bit against the
+// algorithm written out index by index on one vector per diagonal.
+#include "band.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace tvx {
+namespace {
+
+// Dense symmetric matrix indexed (1..n, 1..n).
+struct Dense {
+    int n = 0;
+    std::vector<double> a;
+    explicit Dense(int size) : n(size), a(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0.0) {}
+    double& operator()(int i, int j) { return a[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j - 1)]; }
+};
+
+// Diagonally dominant, hence positive definite, with couplings only within
+// the band; about zero_share of them exactly zero. The rows in `empty` couple
+// to nothing and have a zero diagonal.
+Dense random_band(int NA, int BAND, double zero_share, const std::vector<int>& empty, std::mt19937_64& rng)
+{
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Dense K(NA);
+    auto is_empty = [&](int p) { return std::find(empty.begin(), empty.end(), p) != empty.end(); };
+    for (int p = 1; p <= NA; ++p)
+        for (int q = p + 1; q <= std::min(NA, p + BAND - 1); ++q)
+            if (!is_empty(p) && !is_empty(q) && unit(rng) >= zero_share) K(p, q) = K(q, p) = value(rng);
+    for (int p = 1; p <= NA; ++p) {
+        if (is_empty(p)) continue;
+        double sum = 0.5 + unit(rng);
+        for (int q = 1; q <= NA; ++q)
+            if (q != p) sum += std::abs(K(p, q));
+        K(p, p) = sum;
+    }
+    return K;
+}
+
+BandMatrix to_band(Dense& K, int BAND)
+{
+    BandMatrix ST;
+    ST.allocate(K.n, BAND);
+    for (int k = 1; k <= BAND; ++k)
+        for (int p = 1; p + k - 1 <= K.n; ++p) ST[k][p] = K(p, p + k - 1);
+    return ST;
+}
+
+// Gauss elimination with partial pivoting in long double, on the rows and
+// columns not listed in `skip`; their solution entries are their b.
+std::vector<double> dense_solve(Dense K, std::vector<double> b, const std::vector<int>& skip)
+{
+    const int n = K.n;
+    std::vector<int> idx;
+    for (int p = 1; p <= n; ++p)
+        if (std::find(skip.begin(), skip.end(), p) == skip.end()) idx.push_back(p);
+    const std::size_t m = idx.size();
+    std::vector<std::vector<long double>> a(m, std::vector<long double>(m + 1));
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t j = 0; j < m; ++j) a[i][j] = K(idx[i], idx[j]);
+        a[i][m] = b[static_cast<std::size_t>(idx[i])];
+    }
+    for (std::size_t c = 0; c < m; ++c) {
+        std::size_t piv = c;
+        for (std::size_t r = c + 1; r < m; ++r)
+            if (std::abs(a[r][c]) > std::abs(a[piv][c])) piv = r;
+        std::swap(a[c], a[piv]);
+        for (std::size_t r = c + 1; r < m; ++r) {
+            const long double f = a[r][c] / a[c][c];
+            for (std::size_t j = c; j <= m; ++j) a[r][j] -= f * a[c][j];
+        }
+    }
+    for (std::size_t c = m; c-- > 0;) {
+        long double v = a[c][m];
+        for (std::size_t j = c + 1; j < m; ++j) v -= a[c][j] * b[static_cast<std::size_t>(idx[j])];
+        b[static_cast<std::size_t>(idx[c])] = static_cast<double>(v / a[c][c]);
+    }
+    return b;
+}
+
+// The algorithm as it reads, on one vector per diagonal: D[k][p] = ST[k][p].
+using Diagonals = std::vector<std::vector<double>>;
+
+Diagonals diagonals(Dense& K, int BAND)
+{
+    Diagonals D(static_cast<std::size_t>(BAND) + 1, std::vector<double>(static_cast<std::size_t>(K.n) + 1, 0.0));
+    for (int k = 1; k <= BAND; ++k)
+        for (int p = 1; p + k - 1 <= K.n; ++p) D[k][p] = K(p, p + k - 1);
+    return D;
+}
+
+void reference_banddec(Diagonals& ST, int NA, int BAND)
+{
+    for (int N = 1; N <= NA; ++N) {
+        if (ST[1][N] == 0) continue;
+        for (int M = 2; M <= BAND; ++M) {
+            if (ST[M][N] == 0) continue;
+            const int I = N + M - 1;
+            if (I > NA) continue;
+            const double C = ST[M][N] / ST[1][N];
+            int J = 0;
+            for (int K = M; K <= BAND; ++K) {
+                J = J + 1;
+                ST[J][I] = ST[J][I] - C * ST[K][N];
+            }
+            ST[M][N] = C;
+        }
+    }
+}
+
+void reference_bandsol(const Diagonals& ST, std::vector<double>& S, double& DOT, int NA, int BAND)
+{
+    for (int N = 1; N <= NA; ++N) {
+        if (ST[1][N] == 0) continue;
+        for (int M = 2; M <= BAND; ++M) {
+            const int I = N + M - 1;
+            if (S[N] != 0 && I <= NA) S[I] = S[I] - ST[M][N] * S[N];
+        }
+    }
+    DOT = 0;
+    for (int N = NA; N >= 1; --N) {
+        if (ST[1][N] == 0) continue;
+        double C = S[N] / ST[1][N];
+        DOT = DOT + C * S[N];
+        for (int M = 2; M <= BAND; ++M) {
+            const int I = N + M - 1;
+            if (I <= NA) C = C - ST[M][N] * S[I];
+        }
+        S[N] = C;
+    }
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+struct Case {
+    int NA;
+    int BAND;
+    double zero_share;       // share of exactly zero couplings inside the band
+    std::vector<int> empty;  // rows that couple to nothing, zero pivot
+};
+
+const Case cases[] = {
+    {0, 0, 0.0, {}},
+    {1, 1, 0.0, {}},
+    {1, 1, 0.0, {1}},
+    {7, 1, 0.0, {3}},
+    {12, 4, 0.0, {}},
+    {10, 4, 0.0, {1, 6, 10}},
+    {50, 9, 0.3, {}},
+    {40, 40, 0.0, {}},
+    {200, 25, 0.5, {17, 200}},
+};
+
+TEST(Band, SolvesRandomBandMatricesLikeTheDenseSolveAndTheAlgorithmToTheBit)
+{
+    std::mt19937_64 rng(20240611);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "NA=" << c.NA << " BAND=" << c.BAND << " empty rows " << c.empty.size());
+        Dense K = random_band(c.NA, c.BAND, c.zero_share, c.empty, rng);
+        // b has a few exact zeros, whose propagation is skipped.
+        std::vector<double> b(static_cast<std::size_t>(c.NA) + 1, 0.0);
+        for (int p = 1; p <= c.NA; ++p) b[static_cast<std::size_t>(p)] = p % 5 == 2 ? 0.0 : value(rng);
+
+        BandMatrix ST = to_band(K, c.BAND);
+        BANDDEC(ST, c.NA, c.BAND);
+        Diagonals R = diagonals(K, c.BAND);
+        reference_banddec(R, c.NA, c.BAND);
+        for (int k = 1; k <= c.BAND; ++k)
+            for (int p = 1; p <= c.NA; ++p) {
+                ASSERT_EQ(bits(ST[k][p]), bits(R[k][p])) << "ST[" << k << "][" << p << "]";
+                if (p + k - 1 > c.NA) {
+                    ASSERT_EQ(bits(ST[k][p]), bits(0.0)) << "outside K: ST[" << k << "][" << p << "]";
+                }
+            }
+        for (int p : c.empty) EXPECT_EQ(ST[1][p], 0.0);
+
+        // Two entries past NA must stay as they are.
+        const double beyond = 7.5;
+        Vec1<double> S(static_cast<std::size_t>(c.NA) + 2, beyond);
+        for (int p = 1; p <= c.NA; ++p) S[p] = b[static_cast<std::size_t>(p)];
+        double DOT = -1;
+        BANDSOL(ST, S, DOT, c.NA, c.BAND);
+        EXPECT_EQ(S[c.NA + 1], beyond);
+        EXPECT_EQ(S[c.NA + 2], beyond);
+
+        std::vector<double> x = b;
+        double ref_dot = -1;
+        reference_bandsol(R, x, ref_dot, c.NA, c.BAND);
+        EXPECT_EQ(bits(DOT), bits(ref_dot));
+        for (int p = 1; p <= c.NA; ++p) ASSERT_EQ(bits(S[p]), bits(x[static_cast<std::size_t>(p)])) << "S[" << p << "]";
+
+        const std::vector<double> dense = dense_solve(K, b, c.empty);
+        long double btx = 0;
+        for (int p = 1; p <= c.NA; ++p) {
+            EXPECT_NEAR(S[p], dense[static_cast<std::size_t>(p)], 1e-12) << "S[" << p << "]";
+            if (std::find(c.empty.begin(), c.empty.end(), p) == c.empty.end())
+                btx += static_cast<long double>(b[static_cast<std::size_t>(p)]) * S[p];
+        }
+        for (int p : c.empty) EXPECT_EQ(S[p], b[static_cast<std::size_t>(p)]);
+        EXPECT_NEAR(DOT, static_cast<double>(btx), 1e-13 * std::max(1.0, std::abs(DOT)));
+        if (c.NA == 0) {
+            EXPECT_EQ(bits(DOT), bits(0.0));
+        }
+
+        // The factors are only read: a second solve gives the same bits.
+        Vec1<double> again(static_cast<std::size_t>(c.NA) + 2, beyond);
+        for (int p = 1; p <= c.NA; ++p) again[p] = b[static_cast<std::size_t>(p)];
+        double DOT2 = -1;
+        BANDSOL(ST, again, DOT2, c.NA, c.BAND);
+        EXPECT_EQ(bits(DOT2), bits(DOT));
+        for (int p = 1; p <= c.NA; ++p) ASSERT_EQ(bits(again[p]), bits(S[p]));
+    }
+}
+
+// K = [1 1 0; 1 1 2; 0 2 5]: eliminating row 1 leaves row 2 an exactly zero
+// pivot. Row 2 keeps its reduced, undivided coupling, eliminates nothing,
+// and in the solve keeps its forward-reduced value and adds nothing to DOT.
+TEST(Band, PivotThatBecomesZeroIsPassedOver)
+{
+    BandMatrix ST;
+    ST.allocate(3, 2);
+    ST[1][1] = 1;
+    ST[1][2] = 1;
+    ST[1][3] = 5;
+    ST[2][1] = 1;
+    ST[2][2] = 2;
+    BANDDEC(ST, 3, 2);
+    EXPECT_EQ(ST[1][1], 1.0);
+    EXPECT_EQ(ST[1][2], 0.0);
+    EXPECT_EQ(ST[1][3], 5.0);
+    EXPECT_EQ(ST[2][1], 1.0);
+    EXPECT_EQ(ST[2][2], 2.0);
+    EXPECT_EQ(ST[2][3], 0.0);
+
+    Vec1<double> S(3);
+    S[1] = 1;
+    S[2] = 2;
+    S[3] = 3;
+    double DOT = -1;
+    BANDSOL(ST, S, DOT, 3, 2);
+    EXPECT_EQ(S[1], 0.0);
+    EXPECT_EQ(S[2], 1.0);
+    EXPECT_EQ(S[3], 3.0 / 5.0);
+    EXPECT_EQ(DOT, 3.0 / 5.0 * 3.0 + 1.0);
+}
+
+TEST(BandMatrix, RowsAreContiguousAndAllocationStartsFromZero)
+{
+    BandMatrix ST;
+    ST.allocate(4, 3);
+    EXPECT_EQ(ST.rows(), 4);
+    EXPECT_EQ(ST.band(), 3);
+    ST[2][3] = 8;
+    EXPECT_EQ(&ST.row(3)[1], &ST[2][3]);
+    EXPECT_EQ(ST.row(3) + 3, ST.row(4));
+    ST.allocate(4, 3);
+    EXPECT_EQ(ST[2][3], 0.0);
+
+    for (auto [NA, BAND] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}}) {
+        ST.allocate(NA, BAND);
+        EXPECT_EQ(ST.rows(), 0);
+        EXPECT_EQ(ST.band(), 0);
+    }
+    ST.allocate(2, 2);
+    ST.release();
+    EXPECT_EQ(ST.rows(), 0);
+}
+
+}  // namespace
+}  // namespace tvx
