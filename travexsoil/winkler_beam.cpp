@@ -41,30 +41,30 @@ SoilFunctions soil_functions(const ETYPE& t, double LE)
 }
 
 // A soil-dependent term as its value for the beam clear of the soil times
-// 1 + c1*T + c2*T^2 + c3*T^3, T = (ALPHA*LE)^4. Below ALPHA*LE = 0.1 the first
-// term left out is under 4e-24 of the value.
+// 1 + c1*T + c2*T^2, T = (ALPHA*LE)^4. Below ALPHA*LE = 0.1 the first term
+// left out is under 4e-18 of the value.
 struct Series {
-    double c1, c2, c3;
+    double c1, c2;
 };
 
-double series(const Series& s, double T) { return 1 + (T * (s.c1 + (T * (s.c2 + (T * s.c3))))); }
+double series(const Series& s, double T) { return 1 + (T * (s.c1 + (T * s.c2))); }
 
 // D[2][2] = D[4][4] over 12*E*JF/LE^3
-constexpr Series F22{13.0 / 105, -59.0 / 121275, 1102.0 / 297972675};
+constexpr Series F22{13.0 / 105, -59.0 / 121275};
 // -D[2][3] = D[4][5] over 6*E*JF/LE^2
-constexpr Series F23{11.0 / 315, -223.0 / 1091475, 7094.0 / 4469590125};
+constexpr Series F23{11.0 / 315, -223.0 / 1091475};
 // -D[2][4] over 12*E*JF/LE^3
-constexpr Series F24{-3.0 / 70, 1279.0 / 2910600, -5801.0 / 1589187600};
+constexpr Series F24{-3.0 / 70, 1279.0 / 2910600};
 // -D[2][5] = D[3][4] over 6*E*JF/LE^2
-constexpr Series F25{-13.0 / 630, 1681.0 / 8731800, -112631.0 / 71513442000};
+constexpr Series F25{-13.0 / 630, 1681.0 / 8731800};
 // D[3][3] = D[5][5] over 4*E*JF/LE
-constexpr Series F33{1.0 / 105, -71.0 / 1091475, 254.0 / 496621125};
+constexpr Series F33{1.0 / 105, -71.0 / 1091475};
 // D[3][5] over 2*E*JF/LE
-constexpr Series F35{-1.0 / 70, 1097.0 / 8731800, -899.0 / 882882000};
+constexpr Series F35{-1.0 / 70, 1097.0 / 8731800};
 // T0 over PNE*LE/2
-constexpr Series FT0{-1.0 / 180, 1.0 / 22680, -2879.0 / 8172964800};
+constexpr Series FT0{-1.0 / 180, 1.0 / 22680};
 // SM0 over PNE*LE^2/12
-constexpr Series FSM0{-1.0 / 140, 71.0 / 1247400, -59.0 / 129729600};
+constexpr Series FSM0{-1.0 / 140, 71.0 / 1247400};
 
 double fourth_power(double x)
 {
