@@ -163,7 +163,11 @@ int finite_text(double v, int w, int d, char* text) {
         x = frac(x);
       }
       for (int i = 0; i < P; ++i) {
-        if (x > 1) {
+        // The digit written last took the whole part of x; a remainder of
+        // exactly 1 (x was 0.1 before the shift) is spent too, so it yields
+        // a 0 and not a 10 that would count that digit twice (1.095 at two
+        // decimals is 1.10, never 1.20).
+        if (x >= 1) {
           x = frac(x) * 10;
         } else {
           x = x * 10;

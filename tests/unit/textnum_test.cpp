@@ -126,10 +126,12 @@ TEST(FixedForm, CarryIntoNewDigit) {
 // A fraction that lands on exactly 0.1 after the rounding term gives the
 // digit 1, then exactly 1.0, which is multiplied by 10 whole: the digit 10
 // is written as 0 and its carry raises the 1 before it.
-TEST(FixedForm, DigitTenCarriesIntoThePreviousDigit) {
+// A remainder of exactly 1 after a digit is that digit's, not a carry.
+TEST(FixedForm, RemainderOfExactlyOneAddsNoCarry) {
   const RealCase cases[] = {
-      {1.095, 0, 2, "1.20"},
-      {1.09995, 0, 4, "1.2000"},
+      {1.095, 0, 2, "1.10"},
+      {1.09995, 0, 4, "1.1000"},
+      {1.099999999999995, 0, 14, "1.10000000000000"},
       {1.0955, 0, 2, "1.10"},
   };
   expect_table(std::begin(cases), std::end(cases));
