@@ -12,44 +12,7 @@ namespace {
 
 using Travex = InProcessRun<GrillageBeam>;
 
-// A model filled by hand and taken through the numbering and geometry.
-struct Prepared {
-    Prepared(const std::vector<Sec>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems)
-        : run(console, files)
-    {
-        Model<3>& md = run.model;
-        for (const Sec& s : secs) md.PT.push_back({s.AN, s.JF, s.JT, s.XHI, s.E, s.G, 0});
-        for (const Nd& d : nodes) {
-            NODE n;
-            n.X = d.x;
-            n.Y = d.y;
-            n.F[1] = d.fz;
-            n.F[2] = d.cx;
-            n.F[3] = d.cy;
-            n.W[1] = d.wz;
-            n.W[2] = d.wx;
-            n.W[3] = d.wy;
-            md.PN.push_back(n);
-        }
-        for (const El& e : elems) {
-            ELEM<3> el;
-            el.IE = e.i;
-            el.JE = e.j;
-            el.KE = e.k;
-            el.PNE = e.pne;
-            el.MTE = e.mte;
-            md.PA.push_back(el);
-        }
-        md.NT = static_cast<std::int32_t>(secs.size());
-        md.NN = static_cast<std::int32_t>(nodes.size());
-        md.NE = static_cast<std::int32_t>(elems.size());
-        run.INITWORKAREA();
-        run.PREPROCESSING();
-    }
-    ScriptConsole console;
-    MemFileSystem files;
-    Run<GrillageBeam> run;
-};
+using Prepared = PreparedModel<GrillageBeam>;
 
 // E = 12, JF = 1, JT = 0.5, G = 10, AN = 4, XHI = 0.9 on LE = 2 give C = 1, BETA = 3.
 TEST(GrillageBeam, WorkedExample)
