@@ -13,6 +13,7 @@
 
 #include "console.hpp"
 #include "failure.hpp"
+#include "mem_file.hpp"
 #include "textfile.hpp"
 
 namespace tvx::test {
@@ -50,29 +51,12 @@ public:
     {
         const auto it = files.find(name);
         if (it == files.end()) throw Failure(code::file_not_found, Site::data_open);
-        return std::make_unique<In>(it->second, chunk);
+        return std::make_unique<MemFile>(it->second, chunk);
     }
 
     std::unique_ptr<OutFile> create(const std::string& name) override { return std::make_unique<Out>(*this, name); }
 
 private:
-    class In final : public InFile {
-    public:
-        In(std::string data, std::size_t chunk) : data_(std::move(data)), chunk_(chunk) {}
-        std::size_t read(char* buf, std::size_t n) override
-        {
-            const std::size_t k = std::min({n, chunk_, data_.size() - pos_});
-            std::copy_n(data_.data() + pos_, k, buf);
-            pos_ += k;
-            return k;
-        }
-
-    private:
-        std::string data_;
-        std::size_t chunk_;
-        std::size_t pos_ = 0;
-    };
-
     class Out final : public OutFile {
     public:
         Out(MemFileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
