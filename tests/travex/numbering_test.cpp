@@ -42,6 +42,7 @@ struct BandCase {
     int NA;
     int BAND;
 };
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
 class Band : public ::testing::TestWithParam<BandCase> {};
 

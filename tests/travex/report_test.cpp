@@ -28,6 +28,7 @@ struct FailingWrite {
     int code;
     const char* site;
 };
+void PrintTo(const FailingWrite& c, std::ostream* os) { *os << c.name; }
 
 class ReportWriteFailure : public ::testing::TestWithParam<FailingWrite> {};
 

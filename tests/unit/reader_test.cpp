@@ -82,6 +82,9 @@ struct Case {
     std::size_t fail_at = MemFile::never;
 };
 
+// Cases are shown by name in test listings.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 std::vector<Case> cases()
 {
     std::vector<Case> t = {
