@@ -34,7 +34,8 @@ std::unique_ptr<BandCase> make_case(int n)
     std::vector<std::array<int, 3>> eq(g.nodes.size());
     int NA = 0;
     for (std::size_t k = 0; k < g.nodes.size(); ++k)
-        for (int v = 0; v < 3; ++v) eq[k][static_cast<std::size_t>(v)] = g.nodes[k].flag[static_cast<std::size_t>(v)] == 0 ? ++NA : 0;
+        for (int v = 0; v < 3; ++v)
+            eq[k][static_cast<std::size_t>(v)] = g.nodes[k].flag[static_cast<std::size_t>(v)] == 0 ? ++NA : 0;
     int BAND = 2;
     for (const GridBeam& e : g.beams)
         for (int a : eq[static_cast<std::size_t>(e.i - 1)])
@@ -102,7 +103,8 @@ void BM_BANDDEC(benchmark::State& state)
     }
     size_counters(state, c.NA, c.BAND);
     state.counters["madd"] = static_cast<double>(c.multiply_adds);
-    state.counters["madd/s"] = benchmark::Counter(static_cast<double>(c.multiply_adds), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["madd/s"] =
+        benchmark::Counter(static_cast<double>(c.multiply_adds), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_BANDSOL(benchmark::State& state)

@@ -39,7 +39,7 @@ struct GrillageCase {
     BandMatrix K;        // as MATRICEELASTICA assembled it
     BandMatrix factors;  // after BANDDEC
     std::int64_t multiply_adds = 0;
-    Vec1<double> b;      // the loads of the free equations: the first residual
+    Vec1<double> b;  // the loads of the free equations: the first residual
 };
 
 std::unique_ptr<GrillageCase> make_case(int n)
@@ -127,7 +127,8 @@ void BM_Grillage_BANDDEC(benchmark::State& state)
     }
     size_counters(state, md);
     state.counters["madd"] = static_cast<double>(c.multiply_adds);
-    state.counters["madd/s"] = benchmark::Counter(static_cast<double>(c.multiply_adds), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["madd/s"] =
+        benchmark::Counter(static_cast<double>(c.multiply_adds), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Grillage_BANDSOL(benchmark::State& state)

@@ -82,10 +82,7 @@ public:
 private:
     // Position of row p in the block, in size_t so that large models do not
     // overflow.
-    static std::size_t offset(int p, int band)
-    {
-        return static_cast<std::size_t>(p - 1) * static_cast<std::size_t>(band);
-    }
+    static std::size_t offset(int p, int band) { return static_cast<std::size_t>(p - 1) * static_cast<std::size_t>(band); }
 
     int na_ = 0;
     int band_ = 0;

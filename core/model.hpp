@@ -12,7 +12,7 @@
 
 namespace tvx {
 
-inline constexpr int MAXLOOP = 25;  // the last refinement pass that may end the solution normally
+inline constexpr int MAXLOOP = 25;    // the last refinement pass that may end the solution normally
 inline constexpr double TOLL = 1e-7;  // refinement tolerance; TOLL*TOLL is the relative threshold
 
 inline std::int32_t MAX(std::int32_t T, std::int32_t B) { return T > B ? T : B; }
@@ -49,10 +49,10 @@ struct ELEM {
     double LE = 0;        // length
     double CA = 0;        // direction cosines of the axis from IE to JE
     double SA = 0;
-    double PNE = 0;       // uniform distributed load
-    double MTE = 0;       // uniform distributed torque
-    Arr1<double, m> SE;   // generalised forces of the last response
-    int line = 0;         // line of the data file it was read from
+    double PNE = 0;      // uniform distributed load
+    double MTE = 0;      // uniform distributed torque
+    Arr1<double, m> SE;  // generalised forces of the last response
+    int line = 0;        // line of the data file it was read from
 };
 
 // Characteristics of one element, filled by the element kind's ELEMENT.

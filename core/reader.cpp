@@ -40,9 +40,18 @@ std::optional<std::int32_t> parse_int(std::string_view s)
         switch (s[i]) {
         case '$':
         case 'x':
-        case 'X': base = 16; ++i; break;
-        case '%': base = 2; ++i; break;
-        case '&': base = 8; ++i; break;
+        case 'X':
+            base = 16;
+            ++i;
+            break;
+        case '%':
+            base = 2;
+            ++i;
+            break;
+        case '&':
+            base = 8;
+            ++i;
+            break;
         case '0':
             if (i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
                 base = 16;
@@ -173,7 +182,7 @@ void Reader::take_token()
     token_.clear();
     while (pos_ < len_ || fill()) {
         std::size_t end = pos_;
-        while (end < len_ && static_cast<unsigned char>(buf_[end]) > separator_max) ++end;
+        while (end<len_&& static_cast<unsigned char>(buf_[end])> separator_max) ++end;
         if (end > pos_) {
             token_.append(buf_.data() + pos_, end - pos_);
             last_ = buf_[end - 1];
@@ -189,10 +198,7 @@ int Reader::last_line() const
     return after_line_end ? line_ - 1 : line_;
 }
 
-std::string Reader::where(int line) const
-{
-    return "file \"" + printable(name_) + "\", riga " + std::to_string(line) + ": ";
-}
+std::string Reader::where(int line) const { return "file \"" + printable(name_) + "\", riga " + std::to_string(line) + ": "; }
 
 std::int32_t Reader::read_int()
 {

@@ -73,7 +73,7 @@ struct GrillageBeam {
         const double CA = el.CA;
         const double SA = el.SA;
         return {TIE, (-SM0 * SA) + (SMT0 * CA), (SM0 * CA) + (SMT0 * SA),
-                TJE, (SM0 * SA) + (SMT0 * CA), (-SM0 * CA) + (SMT0 * SA)};
+                TJE, (SM0 * SA) + (SMT0 * CA),  (-SM0 * CA) + (SMT0 * SA)};
     }
 
     // Nodal solution, general solution of shears and torques, bending moments

@@ -27,8 +27,8 @@ void GrillageBeam::report_forces(Model<m>& md, Report& out)
         const double TJ = ((SE[2] + SE[3]) / LE) - ((LE / 2) * el.PNE);
         const double Mti = ((el.MTE * LE) / 2) + (SE[1] / LE);
         const double Mtj = (SE[1] / LE) - ((el.MTE * LE) / 2);
-        out << " " << int_field(N, 3) << "   " << fixed(TI, 15, 3) << " " << fixed(TJ, 15, 3) << "   " << fixed(Mti, 10, 3)
-            << " " << fixed(Mtj, 10, 3);
+        out << " " << int_field(N, 3) << "   " << fixed(TI, 15, 3) << " " << fixed(TJ, 15, 3) << "   " << fixed(Mti, 10, 3) << " "
+            << fixed(Mtj, 10, 3);
         out.end_line();
     }
     out.line("");

@@ -41,16 +41,16 @@ inline std::string data_file(const std::vector<Sec>& secs, const std::vector<Nd>
     t += "SEZIONI\n";
     int n = 0;
     for (const Sec& s : secs) {
-        t += std::to_string(++n) + " " + num(s.AN) + " " + num(s.JF) + " " + num(s.JT) + " " + num(s.XHI) + " " + num(s.E) +
-             " " + num(s.G);
+        t += std::to_string(++n) + " " + num(s.AN) + " " + num(s.JF) + " " + num(s.JT) + " " + num(s.XHI) + " " + num(s.E) + " " +
+             num(s.G);
         if (with_kf) t += " " + num(s.KF);
         t += "\n";
     }
     t += "NODI\n";
     n = 0;
     for (const Nd& d : nodes)
-        t += std::to_string(++n) + " " + num(d.x) + " " + num(d.y) + " " + num(d.fz) + " " + num(d.cx) + " " + num(d.cy) +
-             " " + std::to_string(d.wz) + " " + std::to_string(d.wx) + " " + std::to_string(d.wy) + "\n";
+        t += std::to_string(++n) + " " + num(d.x) + " " + num(d.y) + " " + num(d.fz) + " " + num(d.cx) + " " + num(d.cy) + " " +
+             std::to_string(d.wz) + " " + std::to_string(d.wx) + " " + std::to_string(d.wy) + "\n";
     t += "ELEMENTI\n";
     n = 0;
     for (const El& e : elems)
@@ -89,8 +89,7 @@ struct InProcessRun {
 // numbering and geometry.
 template <class K>
 struct PreparedModel {
-    PreparedModel(const std::vector<Sec>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems)
-        : run(console, files)
+    PreparedModel(const std::vector<Sec>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems) : run(console, files)
     {
         Model<K::m>& md = run.model;
         for (const Sec& s : secs) md.PT.push_back({s.AN, s.JF, s.JT, s.XHI, s.E, s.G, s.KF});

@@ -36,10 +36,7 @@ int progress_lines(const std::string& console)
 // A cantilever along x, clamped at node 1 and free at node 2.
 struct Cantilever {
     double L = 4, P = 0, q = 0, t = 0;
-    Travex run() const
-    {
-        return Travex(data_file({sec}, {{0, 0, 0, 0, 0, 1, 1, 1}, {L, 0, P}}, {{1, 2, 1, q, t}}, false));
-    }
+    Travex run() const { return Travex(data_file({sec}, {{0, 0, 0, 0, 0, 1, 1, 1}, {L, 0, P}}, {{1, 2, 1, q, t}}, false)); }
 };
 
 TEST(ClosedForm, CantileverTipLoad)
@@ -52,7 +49,7 @@ TEST(ClosedForm, CantileverTipLoad)
     EXPECT_EQ(r.u(2, 2), 0);
     const auto& SE = r.SE(1);
     expect_rel((SE[2] + SE[3]) / L, P, 1e-9);  // shear T
-    expect_rel(-SE[2], -P * L, 1e-9);           // moment at the clamp
+    expect_rel(-SE[2], -P * L, 1e-9);          // moment at the clamp
     EXPECT_NEAR(SE[3], 0, 1e-9);
 }
 
@@ -84,7 +81,7 @@ TEST(ClosedForm, CantileverUniformTorque)
     EXPECT_EQ(r.u(2, 1), 0);
     const auto& SE = r.SE(1);
     expect_rel(((t * L) / 2) + (SE[1] / L), t * L, 1e-9);  // torque at the clamp
-    EXPECT_NEAR((SE[1] / L) - ((t * L) / 2), 0, 1e-9);      // and at the free end
+    EXPECT_NEAR((SE[1] / L) - ((t * L) / 2), 0, 1e-9);     // and at the free end
 }
 
 // Fixed-fixed beam under a uniform load, as two elements: midspan deflection
@@ -92,7 +89,8 @@ TEST(ClosedForm, CantileverUniformTorque)
 TEST(ClosedForm, FixedFixedBeamUniformLoad)
 {
     const double L = 8, q = -5;
-    Travex r(data_file({sec}, {{0, 0, 0, 0, 0, 1, 1, 1}, {L / 2, 0}, {L, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2, 1, q}, {2, 3, 1, q}}, false));
+    Travex r(
+        data_file({sec}, {{0, 0, 0, 0, 0, 1, 1, 1}, {L / 2, 0}, {L, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2, 1, q}, {2, 3, 1, q}}, false));
     ASSERT_EQ(r.status, 0) << r.console.output;
     expect_rel(r.u(2, 1), q * L * L * L * L / (384 * EI) + q * L * L / (8 * GXA));
     EXPECT_NEAR(r.u(2, 3), 0, 1e-15);
@@ -148,7 +146,8 @@ TEST(ProgressLines, OrdinaryModelTwoPasses)
     EXPECT_EQ(progress_lines(r.console.output), 2) << r.console.output;
     const std::regex line("    loop  ([12])     dot =(.{10})   dot2 =(.{10})\n");
     std::vector<std::smatch> found;
-    for (auto it = std::sregex_iterator(r.console.output.begin(), r.console.output.end(), line); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(r.console.output.begin(), r.console.output.end(), line); it != std::sregex_iterator();
+         ++it)
         found.push_back(*it);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0][3].str(), found[1][3].str());

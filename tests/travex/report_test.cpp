@@ -18,8 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string two_beams = data_file({{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7}},
-                                        {{0, 0, 0, 0, 0, 1, 1, 1}, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}, false);
+const std::string two_beams =
+    data_file({{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7}}, {{0, 0, 0, 0, 0, 1, 1, 1}, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}},
+              {{1, 2}, {2, 3}}, false);
 
 struct FailingWrite {
     const char* name;
@@ -55,7 +56,8 @@ TEST_P(ReportWriteFailure, EndsTheRunAndKeepsTheEarlierReport)
 INSTANTIATE_TEST_SUITE_P(Cases, ReportWriteFailure,
                          ::testing::Values(FailingWrite{"FullAtOnce", 0, false, 101, "0000000000000502"},
                                            FailingWrite{"FullInTheMiddle", 700, false, 101, "0000000000000502"},
-                                           FailingWrite{"CloseFails", static_cast<std::size_t>(-1), true, 102, "0000000000000503"}),
+                                           FailingWrite{"CloseFails", static_cast<std::size_t>(-1), true, 102,
+                                                        "0000000000000503"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A report larger than the writer's buffer, failing after its first piece.

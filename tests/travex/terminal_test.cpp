@@ -71,7 +71,10 @@ protected:
         return true;
     }
 
-    void type(const std::string& keys) const { ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    void type(const std::string& keys) const
+    {
+        ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
 
     tcflag_t lflag() const
     {
@@ -84,7 +87,8 @@ protected:
     {
         int status = 0;
         for (int i = 0; i < 100; ++i) {
-            if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+            if (waitpid(child, &status, WNOHANG) == child)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
             usleep(100000);
         }
         kill(child, SIGKILL);

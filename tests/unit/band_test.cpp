@@ -20,7 +20,10 @@ struct Dense {
     int n = 0;
     std::vector<double> a;
     explicit Dense(int size) : n(size), a(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0.0) {}
-    double& operator()(int i, int j) { return a[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j - 1)]; }
+    double& operator()(int i, int j)
+    {
+        return a[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j - 1)];
+    }
 };
 
 // Diagonally dominant, hence positive definite, with couplings only within
@@ -148,15 +151,8 @@ struct Case {
 };
 
 const Case cases[] = {
-    {0, 0, 0.0, {}},
-    {1, 1, 0.0, {}},
-    {1, 1, 0.0, {1}},
-    {7, 1, 0.0, {3}},
-    {12, 4, 0.0, {}},
-    {10, 4, 0.0, {1, 6, 10}},
-    {50, 9, 0.3, {}},
-    {40, 40, 0.0, {}},
-    {200, 25, 0.5, {17, 200}},
+    {0, 0, 0.0, {}},          {1, 1, 0.0, {}},  {1, 1, 0.0, {1}},  {7, 1, 0.0, {3}},          {12, 4, 0.0, {}},
+    {10, 4, 0.0, {1, 6, 10}}, {50, 9, 0.3, {}}, {40, 40, 0.0, {}}, {200, 25, 0.5, {17, 200}},
 };
 
 TEST(Band, SolvesRandomBandMatricesLikeTheDenseSolveAndTheAlgorithmToTheBit)

@@ -94,7 +94,10 @@ std::vector<Case> cases()
         {"skipped_lines", "c1\n\n   \t \nc4 5 6\n7\n", "ssssil", "7 @5"},
         {"split_record", "1 2\n3 rest of line\n4\n", "iiisil", "1 2 3 4 @3"},
         {"trailing_text", "1 2.5 comment 3\n4", "irsi", "1 2.5 4"},
-        {"tabs_and_control_bytes", "\t1\t\x01\v2\f\x1f" "3", "iii", "1 2 3"},
+        {"tabs_and_control_bytes",
+         "\t1\t\x01\v2\f\x1f"
+         "3",
+         "iii", "1 2 3"},
         {"cr_only", "a\rb\r5 6\r7", "ssilsil", "5 @3 7 @4"},
         {"cr_lf", "a\r\nb\r\n\r\n5\r\n6", "sssilsil", "5 @4 6 @5"},
         {"lf_cr_two_line_ends", "a\n\r5", "ssil", "5 @3"},
@@ -108,11 +111,20 @@ std::vector<Case> cases()
         {"title_empty", "c\n\n5\n", "sti", "[] 5"},
         {"title_blanks_kept", "c\n  a\tb  \r\n5", "sti", "[  a\tb  ] 5"},
         {"title_at_end", "c\nlast", "stt", "[last] []"},
-        {"title_ctrl_z", "c\nab\x1a" "cd\n5\n", "stir", "[ab] 0 !106 real riga 2: " + missing_real},
+        {"title_ctrl_z",
+         "c\nab\x1a"
+         "cd\n5\n",
+         "stir", "[ab] 0 !106 real riga 2: " + missing_real},
 
         // Ctrl-Z ends the file wherever it stands.
-        {"ctrl_z_in_token", "12\x1a" "34 5\n", "iir", "12 0 !106 real riga 1: " + missing_real},
-        {"ctrl_z_after_blank", "1 \x1a" "2", "irr", "1 0 !106 real riga 1: " + missing_real},
+        {"ctrl_z_in_token",
+         "12\x1a"
+         "34 5\n",
+         "iir", "12 0 !106 real riga 1: " + missing_real},
+        {"ctrl_z_after_blank",
+         "1 \x1a"
+         "2",
+         "irr", "1 0 !106 real riga 1: " + missing_real},
 
         // Integers.
         {"int_decimal", "0 -0 +17 007 -42", "iiiii", "0 0 17 7 -42"},
@@ -124,12 +136,12 @@ std::vector<Case> cases()
         // Reals.
         {"real_forms", "1 -2.5 +.5 5. 1e3 1E+3 -1.5e-2 0.1 00012.5000 1e0002 0e999999", "rrrrrrrrrrr",
          "1 -2.5 0.5 5 1000 1000 -0.015 0.1 12.5 100 0"},
-        {"real_nearest", "9007199254740993 9007199254740993.000000000000000000001 2.2250738585072011e-308",
-         "rrr", "9007199254740992 9007199254740994 2.225073858507201e-308"},
+        {"real_nearest", "9007199254740993 9007199254740993.000000000000000000001 2.2250738585072011e-308", "rrr",
+         "9007199254740992 9007199254740994 2.225073858507201e-308"},
         {"real_largest", "1.7976931348623157e308 -1.7976931348623158e308", "rr",
          "1.7976931348623157e+308 -1.7976931348623157e+308"},
-        {"real_underflow", "1e-400 -1e-400 2.4e-324 2.5e-324 1e-320 0.001e-400 100e-330 1e-99999999999999999999",
-         "rrrrrrrr", "0 -0 0 5e-324 1e-320 0 0 0"},
+        {"real_underflow", "1e-400 -1e-400 2.4e-324 2.5e-324 1e-320 0.001e-400 100e-330 1e-99999999999999999999", "rrrrrrrr",
+         "0 -0 0 5e-324 1e-320 0 0 0"},
 
         // A real expected where the file has ended.
         {"real_end_right_after_token", "1.5", "rr", "1.5 !106 real riga 1: " + missing_real},
@@ -143,8 +155,14 @@ std::vector<Case> cases()
         {"bad_token_line", "1\n\n  x 2", "ii", R"(1 !106 int riga 3: valore intero non valido "x")"},
         {"decimal_comma", "c\r\n1 2,5", "sir", R"(1 !106 real riga 2: valore reale non valido "2,5")"},
         {"decimal_point_in_int", "c\r1.0", "si", R"(!106 int riga 2: valore intero non valido "1.0")"},
-        {"high_bytes_are_token_bytes", "1\xA0" "2 3", "i", R"(!106 int riga 1: valore intero non valido "1?2")"},
-        {"delete_is_a_token_byte", "\x7f" "5", "r", R"(!106 real riga 1: valore reale non valido "?5")"},
+        {"high_bytes_are_token_bytes",
+         "1\xA0"
+         "2 3",
+         "i", R"(!106 int riga 1: valore intero non valido "1?2")"},
+        {"delete_is_a_token_byte",
+         "\x7f"
+         "5",
+         "r", R"(!106 real riga 1: valore reale non valido "?5")"},
 
         // A host read error carries the reader's position.
         {"read_error", "a\nb\nc\n5", "ssi", "!100 read riga 3: errore di lettura", 4},
@@ -152,13 +170,56 @@ std::vector<Case> cases()
 
     // Single tokens that are not a value of the kind expected, on line 2.
     const std::vector<std::string> bad_ints = {
-        "1e3", "12a", "$", "0x", "x", "%", "&", "%2", "&8", "$G", "-", "+", "$-1", "--1", "+-1", "0b1", "1-",
-        "2147483648", "-2147483649", "$80000000", "-$80000001", "$FFFFFFFF", "%100000000000000000000000000000000",
+        "1e3",
+        "12a",
+        "$",
+        "0x",
+        "x",
+        "%",
+        "&",
+        "%2",
+        "&8",
+        "$G",
+        "-",
+        "+",
+        "$-1",
+        "--1",
+        "+-1",
+        "0b1",
+        "1-",
+        "2147483648",
+        "-2147483649",
+        "$80000000",
+        "-$80000001",
+        "$FFFFFFFF",
+        "%100000000000000000000000000000000",
         "99999999999999999999999999",
     };
     const std::vector<std::string> bad_reals = {
-        ".", "e5", "1e", "1e+", "1.2.3", "1e5.0", "1.5x", "5%", "-", "+", "+-1", "++1", "--1", "1d5", "$10",
-        "0x1p3", "nan", "NaN", "inf", "-inf", "infinity", "1e309", "-1.7976931348623159e308", "0.1e310",
+        ".",
+        "e5",
+        "1e",
+        "1e+",
+        "1.2.3",
+        "1e5.0",
+        "1.5x",
+        "5%",
+        "-",
+        "+",
+        "+-1",
+        "++1",
+        "--1",
+        "1d5",
+        "$10",
+        "0x1p3",
+        "nan",
+        "NaN",
+        "inf",
+        "-inf",
+        "infinity",
+        "1e309",
+        "-1.7976931348623159e308",
+        "0.1e310",
         "1e99999999999999999999",
     };
     for (std::size_t k = 0; k < bad_ints.size(); ++k) {
