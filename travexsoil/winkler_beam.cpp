@@ -41,8 +41,10 @@ SoilFunctions soil_functions(const ETYPE& t, double LE)
 }
 
 // A soil-dependent term as its value for the beam clear of the soil times
-// 1 + c1*T + c2*T^2, T = (ALPHA*LE)^4. Below ALPHA*LE = 0.1 the first term
-// left out is under 4e-18 of the value.
+// 1 + c1*T + c2*T^2, T = (ALPHA*LE)^4: the Taylor expansion of its closed form
+// in ALPHA*LE, whose first correction is the soil's consistent stiffness (on
+// D[2][2], 13/35*KF*LE = 12*E*JF/LE^3 * 13/105*T). Below ALPHA*LE = 0.1 the
+// first term left out is under 4e-18 of the value.
 struct Series {
     double c1, c2;
 };
