@@ -13,9 +13,6 @@
 
 namespace tvx::test {
 
-struct Sec {
-    double AN = 1, JF = 1, JT = 1, XHI = 1, E = 1, G = 1, KF = 0;
-};
 struct Nd {
     double x = 0, y = 0, fz = 0, cx = 0, cy = 0;
     int wz = 0, wx = 0, wy = 0;
@@ -33,14 +30,14 @@ inline std::string num(double v)
     return std::string(buf, res.ptr);
 }
 
-inline std::string data_file(const std::vector<Sec>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems,
+inline std::string data_file(const std::vector<ETYPE>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems,
                              bool with_kf, const std::string& title = "test model")
 {
     std::string t = "STRUTTURA\n" + title + "\nNT NN NE\n";
     t += std::to_string(secs.size()) + " " + std::to_string(nodes.size()) + " " + std::to_string(elems.size()) + "\n";
     t += "SEZIONI\n";
     int n = 0;
-    for (const Sec& s : secs) {
+    for (const ETYPE& s : secs) {
         t += std::to_string(++n) + " " + num(s.AN) + " " + num(s.JF) + " " + num(s.JT) + " " + num(s.XHI) + " " + num(s.E) + " " +
              num(s.G);
         if (with_kf) t += " " + num(s.KF);
@@ -89,10 +86,10 @@ struct InProcessRun {
 // numbering and geometry.
 template <class K>
 struct PreparedModel {
-    PreparedModel(const std::vector<Sec>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems) : run(console, files)
+    PreparedModel(const std::vector<ETYPE>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems) : run(console, files)
     {
         Model<K::m>& md = run.model;
-        for (const Sec& s : secs) md.PT.push_back({s.AN, s.JF, s.JT, s.XHI, s.E, s.G, s.KF});
+        for (const ETYPE& s : secs) md.PT.push_back(s);
         for (const Nd& d : nodes) {
             NODE n;
             n.X = d.x;

@@ -16,7 +16,7 @@ namespace {
 
 using Travex = InProcessRun<GrillageBeam>;
 
-const Sec sec{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7};
+const ETYPE sec{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7};
 const double EI = 3e7 * 0.02;
 const double GXA = 1.2e7 * 1.2 * 0.3;
 const double GJT = 1.2e7 * 0.04;

@@ -108,7 +108,7 @@ TEST(GrillageBeam, ResponseEqualsAssembledStiffnessTimesDisplacements)
 
 struct BadData {
     const char* name;
-    std::vector<Sec> secs;
+    std::vector<ETYPE> secs;
     std::vector<Nd> nodes;
     std::vector<El> elems;
     const char* line;  // the Italian line of the failure report
@@ -131,7 +131,7 @@ TEST_P(GrillageDataError, StopsBeforeAnalysis)
     EXPECT_FALSE(t.has_report());
 }
 
-const Sec good{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7};
+const ETYPE good{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7};
 const std::vector<Nd> three{{0, 0, 0, 0, 0, 1, 1, 1}, {4, 0}, {8, 0, 0, 0, 0, 1, 1, 1}};
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,7 +9,7 @@ namespace tvx::test {
 namespace {
 
 using Prepared = PreparedModel<GrillageBeam>;
-const Sec sec{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7};
+const ETYPE sec{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7};
 
 // Node 1 fully constrained with values (a, b, c), nodes 2 and 3 free; the
 // element given as (3, 2) is stored as 2 -> 3 and sets the band.

@@ -19,7 +19,7 @@ namespace {
 using Travexsoil = InProcessRun<WinklerBeam>;
 
 // E*JF = 3e5, KF = 5e4: ALPHA = 0.4518...
-const Sec soil{0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, 5e4};
+const ETYPE soil{0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, 5e4};
 const double KF = 5e4;
 const double ALPHA = std::pow(KF / (4 * 3e7 * 0.01), 0.25);
 
@@ -54,7 +54,7 @@ const std::string general_header = "* SOLLECITAZIONI ASTE (soluzione generale) /
 TEST(ClosedForm, FreeGridUnderUniformLoadSettlesUniformly)
 {
     const double delta = -2e-3;
-    const std::vector<Sec> secs{soil, {0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, 1}, {0.1, 0.02, 5e-3, 1, 3e7, 1.2e7, 0}};
+    const std::vector<ETYPE> secs{soil, {0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, 1}, {0.1, 0.02, 5e-3, 1, 3e7, 1.2e7, 0}};
     const double pne[] = {delta * KF, delta * 1, 0};
     std::vector<Nd> nodes;
     for (int r = 0; r < 3; ++r)
@@ -159,7 +159,7 @@ TEST(Report, FixedElementUnderSpanLoads)
         {0, "   1            20.000         -20.000      -13.333    -13.333        4.000     -4.000"},
     };
     for (const auto& c : cases) {
-        Sec s = soil;
+        ETYPE s = soil;
         s.KF = c.KF;
         Travexsoil r(data_file({s}, {{0, 0, 0, 0, 0, 1, 1, 1}, {4, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2, 1, 10, 2}}, true));
         ASSERT_EQ(r.status, 0) << r.console.output;

@@ -319,38 +319,7 @@ TEST(WinklerBeam, FixedEndReactionsAreTheSettlementForces)
 }
 
 // A model filled by hand and taken through the numbering and geometry.
-struct Prepared {
-    Prepared(const std::vector<ETYPE>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems)
-        : run(console, files)
-    {
-        Model<5>& md = run.model;
-        for (const ETYPE& s : secs) md.PT.push_back(s);
-        for (const Nd& d : nodes) {
-            NODE n;
-            n.X = d.x;
-            n.Y = d.y;
-            n.W[1] = d.wz;
-            n.W[2] = d.wx;
-            n.W[3] = d.wy;
-            md.PN.push_back(n);
-        }
-        for (const El& e : elems) {
-            ELEM<5> el;
-            el.IE = e.i;
-            el.JE = e.j;
-            el.KE = e.k;
-            md.PA.push_back(el);
-        }
-        md.NT = static_cast<std::int32_t>(secs.size());
-        md.NN = static_cast<std::int32_t>(nodes.size());
-        md.NE = static_cast<std::int32_t>(elems.size());
-        run.INITWORKAREA();
-        run.PREPROCESSING();
-    }
-    ScriptConsole console;
-    MemFileSystem files;
-    Run<WinklerBeam> run;
-};
+using Prepared = PreparedModel<WinklerBeam>;
 
 // Without soil, a rigid tilt w = a + bx x + by y with thetax = -by,
 // thetay = bx deforms no element, whatever its direction: phi = -dw/ds.
@@ -408,14 +377,14 @@ TEST(WinklerBeam, LongestElementForItsSoil)
 
 struct BadData {
     const char* name;
-    std::vector<Sec> secs;
+    std::vector<ETYPE> secs;
     std::vector<El> elems;
     const char* line;  // the Italian line of the failure report
 };
 
 class WinklerDataError : public ::testing::TestWithParam<BadData> {};
 
-const Sec soil{0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, 5e4};
+const ETYPE soil{0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, 5e4};
 const std::vector<Nd> three{{0, 0, 0, 0, 0, 1, 1, 1}, {4, 0}, {8, 0, 0, 0, 0, 1, 1, 1}};
 
 // Data that give no element stop the run before any analysis in the failure
