@@ -30,29 +30,38 @@ inline std::string num(double v)
     return std::string(buf, res.ptr);
 }
 
+// One record line: the values separated by blanks.
+template <class... V>
+std::string record(int n, const V&... values)
+{
+    std::string line = std::to_string(n);
+    ((line += ' ', line += values), ...);
+    line += '\n';
+    return line;
+}
+
 inline std::string data_file(const std::vector<ETYPE>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems,
                              bool with_kf, const std::string& title = "test model")
 {
-    std::string t = "STRUTTURA\n" + title + "\nNT NN NE\n";
-    t += std::to_string(secs.size()) + " " + std::to_string(nodes.size()) + " " + std::to_string(elems.size()) + "\n";
+    std::string t = "STRUTTURA\n";
+    t += title;
+    t += "\nNT NN NE\n";
+    t += record(static_cast<int>(secs.size()), std::to_string(nodes.size()), std::to_string(elems.size()));
     t += "SEZIONI\n";
     int n = 0;
     for (const ETYPE& s : secs) {
-        t += std::to_string(++n) + " " + num(s.AN) + " " + num(s.JF) + " " + num(s.JT) + " " + num(s.XHI) + " " + num(s.E) + " " +
-             num(s.G);
-        if (with_kf) t += " " + num(s.KF);
-        t += "\n";
+        t += with_kf ? record(++n, num(s.AN), num(s.JF), num(s.JT), num(s.XHI), num(s.E), num(s.G), num(s.KF))
+                     : record(++n, num(s.AN), num(s.JF), num(s.JT), num(s.XHI), num(s.E), num(s.G));
     }
     t += "NODI\n";
     n = 0;
     for (const Nd& d : nodes)
-        t += std::to_string(++n) + " " + num(d.x) + " " + num(d.y) + " " + num(d.fz) + " " + num(d.cx) + " " + num(d.cy) + " " +
-             std::to_string(d.wz) + " " + std::to_string(d.wx) + " " + std::to_string(d.wy) + "\n";
+        t += record(++n, num(d.x), num(d.y), num(d.fz), num(d.cx), num(d.cy), std::to_string(d.wz), std::to_string(d.wx),
+                    std::to_string(d.wy));
     t += "ELEMENTI\n";
     n = 0;
     for (const El& e : elems)
-        t += std::to_string(++n) + " " + std::to_string(e.i) + " " + std::to_string(e.j) + " " + std::to_string(e.k) + " " +
-             num(e.pne) + " " + num(e.mte) + "\n";
+        t += record(++n, std::to_string(e.i), std::to_string(e.j), std::to_string(e.k), num(e.pne), num(e.mte));
     t += "FINE\n";
     return t;
 }

@@ -280,7 +280,9 @@ TEST(ExponentForm, SweepOverExponents)
         std::string want =
             std::string(" 1.25E") + (e < 0 ? "-" : "+") + (a < 100 ? "0" : "") + (a < 10 ? "0" : "") + std::to_string(a);
         EXPECT_EQ(expo(v, 10), want) << num;
-        EXPECT_EQ(expo(-v, 10), "-" + want.substr(1)) << num;
+        std::string negative = want;
+        negative[0] = '-';
+        EXPECT_EQ(expo(-v, 10), negative) << num;
     }
 }
 
