@@ -1,16 +1,5 @@
 // travex: linear elastic analysis of plane grillages.
-#include <csignal>
+#include "cli.hpp"
+#include "grillage_results.hpp"
 
-#include "console.hpp"
-#include "grillage_beam.hpp"
-#include "run.hpp"
-#include "textfile.hpp"
-
-int main()
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    tvx::StdConsole console;
-    tvx::HostFileSystem files;
-    tvx::Run<tvx::GrillageBeam> run(console, files);
-    return run.run();
-}
+int main(int argc, char** argv) { return tvx::program_main<tvx::GrillageBeam>(argc, argv, "travex", TVX_VERSION); }

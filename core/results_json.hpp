@@ -1,0 +1,155 @@
+// The results of a run as JSON, NAME.json beside the report, with every
+// number at full double precision. The layout is described by the schema
+// docs/results.schema.json.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "failure.hpp"
+#include "results.hpp"
+
+namespace tvx {
+
+// Stations along each element at which the soil pressure is given: s = k*LE/8.
+inline constexpr int json_soil_intervals = 8;
+
+inline nlohmann::ordered_json to_json(const Resultant& r) { return {{"Fz", r.Fz}, {"Mx", r.Mx}, {"My", r.My}}; }
+
+inline nlohmann::ordered_json to_json(const std::vector<NamedValue>& values)
+{
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    for (const NamedValue& v : values) j[std::string(v.name)] = v.value;
+    return j;
+}
+
+inline const char* variable_name(int var) { return var == 1 ? "z" : var == 2 ? "rotx" : "roty"; }
+
+template <ResultsKind K>
+nlohmann::ordered_json model_json(const Model<K::m>& md)
+{
+    using json = nlohmann::ordered_json;
+    json sections = json::array();
+    for (std::int32_t k = 1; k <= md.nt(); ++k) {
+        const ETYPE& t = md.PT[k];
+        json s = {{"number", k}, {"AN", t.AN}, {"JF", t.JF}, {"JT", t.JT}, {"XHI", t.XHI}, {"E", t.E}, {"G", t.G}};
+        if constexpr (K::has_kf) s["KF"] = t.KF;
+        sections.push_back(s);
+    }
+    json nodes = json::array();
+    for (std::int32_t n = 1; n <= md.nn(); ++n) {
+        const NODE& nd = md.PN[n];
+        nodes.push_back({{"number", n},
+                         {"x", nd.X},
+                         {"y", nd.Y},
+                         {"constrained", {nd.W[1] > md.NA, nd.W[2] > md.NA, nd.W[3] > md.NA}},
+                         {"F", {nd.F[1], nd.F[2], nd.F[3]}}});
+    }
+    json elements = json::array();
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        const ELEM<K::m>& el = md.PA[N];
+        elements.push_back({{"number", N},
+                            {"IE", el.IE},
+                            {"JE", el.JE},
+                            {"KE", el.KE},
+                            {"LE", el.LE},
+                            {"CA", el.CA},
+                            {"SA", el.SA},
+                            {"PNE", el.PNE},
+                            {"MTE", el.MTE}});
+    }
+    return {{"sections", sections}, {"nodes", nodes}, {"elements", elements}};
+}
+
+// The soil pressure at stations along every element, and the model's
+// largest and smallest soil pressure with where they occur.
+template <ResultsKind K>
+nlohmann::ordered_json soil_json(Model<K::m>& md)
+{
+    using json = nlohmann::ordered_json;
+    json elements = json::array();
+    json max = nullptr;
+    json min = nullptr;
+    double max_p = 0;
+    double min_p = 0;
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        const ELEM<K::m>& el = md.PA[N];
+        const NODE& a = md.PN[el.IE];
+        const SoilLine soil = Results<K>::soil(md, N);
+        auto where = [&](double s, double p) {
+            return json{{"pressure", p}, {"element", N}, {"s", s}, {"x", a.X + el.CA * s}, {"y", a.Y + el.SA * s}};
+        };
+        json stations = json::array();
+        for (int k = 0; k <= json_soil_intervals; ++k) {
+            const double s = el.LE * k / json_soil_intervals;
+            stations.push_back(
+                {{"s", s}, {"x", a.X + el.CA * s}, {"y", a.Y + el.SA * s}, {"w", soil.w(s)}, {"pressure", soil.pressure(s)}});
+        }
+        if (soil.on_soil) {
+            for (const Peak& p : peaks(soil.pressure, el.LE)) {
+                if (max.is_null() || p.value > max_p) {
+                    max_p = p.value;
+                    max = where(p.s, p.value);
+                }
+                if (min.is_null() || p.value < min_p) {
+                    min_p = p.value;
+                    min = where(p.s, p.value);
+                }
+            }
+        }
+        elements.push_back({{"element", N}, {"on_soil", soil.on_soil}, {"force", to_json(soil.force)}, {"stations", stations}});
+    }
+    return {{"elements", elements}, {"max", max}, {"min", min}};
+}
+
+// Everything a run found, as a JSON document. Calls ELEMENT for every
+// element (PC is overwritten).
+template <ResultsKind K>
+nlohmann::ordered_json results_json(Model<K::m>& md, std::string_view program, std::string_view version)
+{
+    using json = nlohmann::ordered_json;
+    json displacements = json::array();
+    for (std::int32_t n = 1; n <= md.nn(); ++n) {
+        const NODE& nd = md.PN[n];
+        displacements.push_back({{"node", n}, {"z", md.U[nd.W[1]]}, {"rotx", md.U[nd.W[2]]}, {"roty", md.U[nd.W[3]]}});
+    }
+    json forces = json::array();
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        const ElementForces f = Results<K>::forces(md, N);
+        json SE = json::array();
+        for (int I = 1; I <= K::m; ++I) SE.push_back(md.PA[N].SE[I]);
+        forces.push_back({{"element", N}, {"SE", SE}, {"nodal", to_json(f.nodal)}, {"general", to_json(f.general)}});
+    }
+    const std::vector<Reaction> rs = reactions<K>(md);
+    json reaction_list = json::array();
+    for (const Reaction& r : rs)
+        reaction_list.push_back(
+            {{"node", r.node}, {"variable", variable_name(r.var)}, {"prescribed", r.prescribed}, {"reaction", r.value}});
+    const Equilibrium e = equilibrium<K>(md, rs);
+    json eq = {{"applied", to_json(e.applied)}, {"reactions", to_json(e.reactions)}};
+    if constexpr (Results<K>::has_soil) eq["soil"] = to_json(e.soil);
+    eq["residual"] = to_json(e.residual);
+
+    json doc = {{"program", program},
+                {"version", version},
+                {"title", utf8_text(md.TITOLOSTRUTTURA)},
+                {"model", model_json<K>(md)},
+                {"displacements", displacements},
+                {"element_forces", forces},
+                {"reactions", reaction_list},
+                {"equilibrium", eq}};
+    if constexpr (Results<K>::has_soil) doc["soil"] = soil_json<K>(md);
+    return doc;
+}
+
+// Write NAME.json; a failure ends the run like one of the report.
+template <ResultsKind K>
+void write_results_json(Model<K::m>& md, FileSystem& fs, std::string_view program, std::string_view version)
+{
+    in_stage("OUTPUTJSON",
+             [&] { write_whole_file(fs, md.FILENAME + ".json", results_json<K>(md, program, version).dump(2) + "\n"); });
+}
+
+}  // namespace tvx
