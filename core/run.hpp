@@ -3,6 +3,7 @@
 // programs.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -37,14 +38,17 @@ struct RunOptions {
 // Exit status of a run that ended without a failure report.
 namespace status {
 inline constexpr int ok = 0;
-// The refinement did not converge, or the structure is a mechanism: the
-// results are not to be trusted.
+// The refinement did not converge, the structure is a mechanism, or some
+// results are not finite: the results are not to be trusted.
 inline constexpr int not_converged = 1;
 }  // namespace status
 
 // A pivot at or below this fraction of its diagonal before the elimination
-// marks a variable that nothing holds.
-inline constexpr double labile_pivot_ratio = 1e-12;
+// marks a variable that nothing holds. Sound models with a stiffness contrast
+// of 1e9 between their beams give ratios down to 2e-10 (a stiff beam hanging
+// from a soft cantilever); the rounding left in the pivot of a rigid mode of
+// a free-floating grid stays below 4e-12 up to 2500 nodes.
+inline constexpr double labile_pivot_ratio = 1e-11;
 
 template <ElementKind K>
 class Run {
@@ -81,13 +85,14 @@ public:
             if (!SOLUZIONE()) return status::not_converged;
             const bool sound = report_labile();
             RISPOSTAELASTICA(model.U, model.S);
+            const bool finite = report_non_finite();
             con_.line(">>>......................................................>>> Output");
             OUTPUT();
             if (after_output) after_output();
             con_.line(">>>....................................................>>>>>>>> End");
             ENDWORKAREA();
             if (opt_.wait_key) con_.wait_key();
-            return sound ? status::ok : status::not_converged;
+            return sound && finite ? status::ok : status::not_converged;
         } catch (Failure& f) {
             f.add_call(std::string(K::program));
             try {
@@ -458,6 +463,31 @@ private:
             con_.line("Attenzione: struttura labile, nodo " + std::to_string(node) + ", variabile " + names[var - 1]);
         }
         return false;
+    }
+
+    // A warning line for the first displacement and the first element whose
+    // results are not finite (a system that is near-singular or overflows);
+    // true when there is none.
+    bool report_non_finite()
+    {
+        static const char* const names[] = {"z", "rotx", "roty"};
+        bool finite = true;
+        for (std::int32_t N = 1; N <= model.nn() && finite; ++N) {
+            for (int I = 1; I <= 3 && finite; ++I) {
+                if (!std::isfinite(model.U[model.PN[N].W[I]])) {
+                    con_.line("Attenzione: risultati non finiti, nodo " + std::to_string(N) + ", variabile " + names[I - 1]);
+                    finite = false;
+                }
+            }
+        }
+        for (std::int32_t N = 1; N <= model.ne(); ++N) {
+            const Arr1<double, m>& se = model.PA[N].SE;
+            if (!std::all_of(se.begin(), se.end(), [](double v) { return std::isfinite(v); })) {
+                con_.line("Attenzione: risultati non finiti, elemento " + std::to_string(N));
+                return false;
+            }
+        }
+        return finite;
     }
 
     Console& con_;
