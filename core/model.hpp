@@ -64,6 +64,22 @@ struct CHARELEM {
 };
 
 template <int m>
+struct Model;
+
+// Equation numbers of an element's six variables: z, rotation about x,
+// rotation about y of node IE, then the same of node JE.
+template <int m>
+Arr1<std::int32_t, 6> equation_map(const Model<m>& md, const ELEM<m>& el)
+{
+    Arr1<std::int32_t, 6> WE;
+    for (int K = 1; K <= 3; ++K) {
+        WE[K] = md.PN[el.IE].W[K];
+        WE[K + 3] = md.PN[el.JE].W[K];
+    }
+    return WE;
+}
+
+template <int m>
 struct Model {
     std::string FILENAME;         // base name as typed
     std::string TITOLOSTRUTTURA;  // at most 60 characters

@@ -159,10 +159,7 @@ void WinklerBeam::ELEMENT(Model<m>& md, int N)
     const ELEM<m>& el = md.PA[N];
     const ETYPE& t = md.PT[el.KE];
     CHARELEM<m>& pc = md.PC;
-    for (int K = 1; K <= 3; ++K) {
-        pc.WE[K] = md.PN[el.IE].W[K];
-        pc.WE[K + 3] = md.PN[el.JE].W[K];
-    }
+    pc.WE = equation_map(md, el);
     const double LE = el.LE;
     const double CA = el.CA;
     const double SA = el.SA;

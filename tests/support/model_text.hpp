@@ -91,6 +91,18 @@ struct InProcessRun {
     int status = -1;
 };
 
+// Displacements of a rigid tilt w = a + bx x + by y of every node, with
+// thetax = -by and thetay = bx.
+template <int m>
+void rigid_tilt(Model<m>& md, double a, double bx, double by)
+{
+    for (int n = 1; n <= md.NN; ++n) {
+        md.U[md.PN[n].W[1]] = a + bx * md.PN[n].X + by * md.PN[n].Y;
+        md.U[md.PN[n].W[2]] = -by;
+        md.U[md.PN[n].W[3]] = bx;
+    }
+}
+
 // A model filled by hand, without a data file, and taken through the
 // numbering and geometry.
 template <class K>

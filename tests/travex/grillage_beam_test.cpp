@@ -62,12 +62,7 @@ TEST(GrillageBeam, RigidTiltGivesNoForcesAndShearLimit)
 {
     Prepared p({{1e12, 2, 3, 1, 5, 7}}, {{0, 0}, {3, -1}, {-2, 4}, {1.5, 2.5}}, {{1, 2}, {3, 2}, {4, 1}, {3, 4}});
     Model<3>& md = p.run.model;
-    const double a = 0.3, bx = -0.7, by = 1.1;
-    for (int n = 1; n <= md.NN; ++n) {
-        md.U[md.PN[n].W[1]] = a + bx * md.PN[n].X + by * md.PN[n].Y;
-        md.U[md.PN[n].W[2]] = -by;
-        md.U[md.PN[n].W[3]] = bx;
-    }
+    rigid_tilt(md, 0.3, -0.7, 1.1);
     p.run.RISPOSTAELASTICA(md.U, md.S);
     for (int N = 1; N <= md.NE; ++N)
         for (int k = 1; k <= 3; ++k) EXPECT_NEAR(md.PA[N].SE[k], 0, 1e-13) << N << "," << k;
