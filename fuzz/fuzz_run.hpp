@@ -6,9 +6,9 @@
 // run that warns does not end with status 0.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 

@@ -1,0 +1,461 @@
+// The catalogue of bad inputs: every way the data or the files of a run can
+// be malformed or meaningless, each run whole in a fresh folder on the host
+// file system, with the exact console text after the prompt, the exit
+// status, and whether a report is left. Large inputs are made here, at run
+// time.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "grillage_beam.hpp"
+#include "model_text.hpp"
+#include "winkler_beam.hpp"
+
+namespace tvx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Program { travex, travexsoil };
+
+// What the folder holds besides the data file, when that is not all.
+enum class Setup {
+    none,
+    no_data_file,      // nothing under the typed name
+    data_is_folder,    // NAME.dat is a folder
+    data_unreadable,   // NAME.dat has no read permission
+    report_is_folder,  // NAME.out is a folder
+    folder_read_only,  // the folder of NAME.dat cannot be written
+    disk_full,         // the folder is a tmpfs with no room for the report
+};
+
+struct Bad {
+    const char* name;
+    Program program;
+    std::function<std::string()> data;
+    std::string typed;
+    Setup setup;
+    int status;
+    // The console after the prompt: all of it when exact, else a part of it.
+    std::string console;
+    bool exact;
+    bool report;  // a report NAME.out is left
+    std::uint64_t memory_limit = 0;
+};
+void PrintTo(const Bad& c, std::ostream* os) { *os << c.name; }
+
+const ETYPE sec{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7};
+const ETYPE soil{0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, 5e4};
+const Nd clamped{0, 0, 0, 0, 0, 1, 1, 1};
+const std::vector<Nd> three{clamped, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}};
+
+std::string two_beams() { return data_file({sec}, three, {{1, 2}, {2, 3}}, false); }
+std::string two_soil_beams() { return data_file({soil}, three, {{1, 2}, {2, 3}}, true); }
+
+// two_beams with one token of line `line` (from 1) replaced.
+std::string with_token(int line, int token, const std::string& text, const std::string& data = two_beams())
+{
+    std::vector<std::string> lines;
+    for (std::size_t p = 0; p < data.size();) {
+        const std::size_t e = data.find('\n', p);
+        lines.push_back(data.substr(p, e - p));
+        p = e + 1;
+    }
+    std::string& l = lines[static_cast<std::size_t>(line - 1)];
+    std::size_t b = 0;
+    for (int k = 0; k < token; ++k) b = l.find(' ', b) + 1;
+    const std::size_t e = l.find(' ', b);
+    l.replace(b, e == std::string::npos ? std::string::npos : e - b, text);
+    std::string out;
+    for (const std::string& s : lines) out += s + "\n";
+    return out;
+}
+
+const char* const banners =
+    ">>>>.....................................>>>>>>>>>> PROGRAMMA TRAVEX\n"
+    ">>> Lettura Dati ........................................>>>  Input\n"
+    "    Nome del file dati ....... ";
+const std::string titled = "    Titolo struttura : test model\n";
+const std::string preprocessing = titled + ">>> Preprocessing Dati\n";
+
+std::string travex_data_error(const std::string& line)
+{
+    return preprocessing + "Runtime error 106 at $0000000000000401\n  " + line + "\n  PREPROCESSING\n  TRAVEX\n\n";
+}
+std::string soil_data_error(const std::string& line)
+{
+    return preprocessing + "An unhandled exception occurred at $0000000000000401 :\nEDataError : Invalid input\n  " + line +
+           "\n  PREPROCESSING\n  TRAVEXSOIL\n\n";
+}
+// A malformed value: the reader's line names the file, the line and the token.
+std::string read_error(const std::string& site, const std::string& line, const std::string& before = titled)
+{
+    return before + "Runtime error 106 at $" + site + "\n  " + line + "\n  INPUTDATISTRUTTURA\n  TRAVEX\n\n";
+}
+
+struct Outcome {
+    int status = -1;
+    std::string console;
+};
+
+// One run in dir as the typed name; in a child process without the
+// privileges of root when the case needs permissions to hold.
+Outcome run_in(const fs::path& dir, const Bad& c)
+{
+    const auto body = [&]() {
+        ScriptConsole console({c.typed});
+        HostFileSystem files(dir.string());
+        RunOptions options;
+        options.memory_limit = c.memory_limit;
+        Outcome o;
+        if (c.program == Program::travex) {
+            Run<GrillageBeam> run(console, files, options);
+            o.status = run.run();
+        } else {
+            Run<WinklerBeam> run(console, files, options);
+            o.status = run.run();
+        }
+        o.console = console.output;
+        return o;
+    };
+    const bool needs_permissions = c.setup == Setup::data_unreadable || c.setup == Setup::folder_read_only;
+    if (!needs_permissions || geteuid() != 0) return body();
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        int code = 255;
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            const Outcome o = body();
+            if (write(out[1], o.console.data(), o.console.size()) == static_cast<ssize_t>(o.console.size())) code = o.status;
+        }
+        _exit(code);
+    }
+    close(out[1]);
+    Outcome o;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) o.console.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return o;
+}
+
+class Catalogue : public ::testing::TestWithParam<Bad> {
+protected:
+    void SetUp() override
+    {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = fs::temp_directory_path() / ("tvx_catalogue_" + std::to_string(getpid()) + "_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        if (mounted) umount(dir.c_str());
+        fs::permissions(dir, fs::perms::owner_all);
+        for (const auto& e : fs::recursive_directory_iterator(dir)) fs::permissions(e.path(), fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+    // Every file left in the folder and its sub-folders, by path from the folder.
+    std::vector<std::string> left() const
+    {
+        std::vector<std::string> v;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_regular_file()) v.push_back(fs::relative(e.path(), dir).string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    fs::path dir;
+    bool mounted = false;
+};
+
+TEST_P(Catalogue, EndsInAReportOrAClearMessage)
+{
+    const Bad& c = GetParam();
+    if (c.setup == Setup::disk_full) {
+        if (geteuid() != 0 || mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        mounted = true;
+    }
+    const fs::path data = dir / (c.typed + ".dat");
+    if (c.setup != Setup::no_data_file) fs::create_directories(data.parent_path());
+    if (c.setup == Setup::data_is_folder) {
+        fs::create_directory(data);
+    } else if (c.setup != Setup::no_data_file) {
+        std::ofstream(data, std::ios::binary) << c.data();
+    }
+    if (c.setup == Setup::disk_full) {
+        // Fill what is left of the tmpfs.
+        std::ofstream filler(dir / "filler", std::ios::binary);
+        const std::string block(512, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    if (c.setup == Setup::data_unreadable) fs::permissions(data, fs::perms::owner_write);
+    if (c.setup == Setup::report_is_folder) fs::create_directory(dir / (c.typed + ".out"));
+    if (c.setup == Setup::folder_read_only) {
+        fs::permissions(dir, fs::perms::all);
+        fs::permissions(data.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+
+    const Outcome o = run_in(dir, c);
+    EXPECT_EQ(o.status, c.status);
+    ASSERT_EQ(o.console.compare(0, std::string(banners).size(), banners), 0) << o.console;
+    const std::string after = o.console.substr(std::string(banners).size());
+    if (c.exact) {
+        EXPECT_EQ(after, c.console);
+    } else {
+        EXPECT_NE(after.find(c.console), std::string::npos) << after;
+    }
+    const std::string report = c.typed + ".out";
+    std::vector<std::string> expected;
+    if (c.setup != Setup::no_data_file && c.setup != Setup::data_is_folder) expected.push_back(c.typed + ".dat");
+    if (c.report) expected.push_back(report);
+    if (c.setup == Setup::disk_full) expected.push_back("filler");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left(), expected);
+}
+
+std::string ten_megabyte_title()
+{
+    const std::string data = two_beams();
+    const std::size_t title = data.find('\n') + 1;
+    return data.substr(0, title) + std::string(10 << 20, 'x') + data.substr(data.find('\n', title));
+}
+
+std::string binary_junk()
+{
+    std::string s;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        x = x * 1103515245u + 12345u;
+        s += static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+// 20,000 free nodes and one element, 1 long, from the first to the last: a
+// band 60,000 equations wide.
+std::string widest_band(bool with_kf)
+{
+    std::vector<Nd> nodes;
+    for (int i = 0; i < 19999; ++i) nodes.push_back({static_cast<double>(i), 0});
+    nodes.push_back({0, 1});
+    return data_file({with_kf ? soil : sec}, nodes, {{1, 20000}}, with_kf);
+}
+
+const std::string analysed = preprocessing + ">>> Assemblaggio .............................>>>  Matrice Elastica\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Catalogue,
+    ::testing::Values(
+        Bad{"MissingDataFile", Program::travex, two_beams, "nothere", Setup::no_data_file, 2,
+            "Runtime error 2 at $0000000000000201\n  apertura del file dati \"nothere.dat\"\n  INPUTDATISTRUTTURA\n  TRAVEX\n\n",
+            true, false},
+        Bad{"EmptyName", Program::travex, two_beams, "", Setup::no_data_file, 2,
+            "Runtime error 2 at $0000000000000201\n  apertura del file dati \".dat\"\n  INPUTDATISTRUTTURA\n  TRAVEX\n\n", true,
+            false},
+        Bad{"MissingFolder", Program::travex, two_beams, "nofolder/case", Setup::no_data_file, 3,
+            "Runtime error 3 at $0000000000000201\n  apertura del file dati \"nofolder/case.dat\"\n  INPUTDATISTRUTTURA\n  "
+            "TRAVEX\n\n",
+            true, false},
+        Bad{"DataNameIsAFolder", Program::travex, two_beams, "case", Setup::data_is_folder, 5,
+            "Runtime error 5 at $0000000000000201\n  apertura del file dati \"case.dat\"\n  INPUTDATISTRUTTURA\n  TRAVEX\n\n",
+            true, false},
+        Bad{"UnreadableDataFile", Program::travex, two_beams, "case", Setup::data_unreadable, 5,
+            "Runtime error 5 at $0000000000000201\n  apertura del file dati \"case.dat\"\n  INPUTDATISTRUTTURA\n  TRAVEX\n\n",
+            true, false},
+        Bad{"NameWithBlanks", Program::travex, two_beams, "two beams", Setup::none, 0,
+            ">>>....................................................>>>>>>>> End\n", false, true},
+        Bad{"ReportFolderCannotBeWritten", Program::travex, two_beams, "ro/case", Setup::folder_read_only, 5,
+            ">>>......................................................>>> Output\nRuntime error 5 at $0000000000000501\n  "
+            "OUTPUT\n  TRAVEX\n\n",
+            false, false},
+        Bad{"ReportNameIsAFolder", Program::travex, two_beams, "case", Setup::report_is_folder, 5,
+            ">>>......................................................>>> Output\nRuntime error 5 at $0000000000000501\n  "
+            "OUTPUT\n  TRAVEX\n\n",
+            false, false},
+        Bad{"DiskFull", Program::travex, two_beams, "case", Setup::disk_full, 101,
+            ">>>......................................................>>> Output\nRuntime error 101 at $0000000000000502\n  "
+            "OUTPUT\n  TRAVEX\n\n",
+            false, false},
+        Bad{"SoilMissingDataFile", Program::travexsoil, two_soil_beams, "nothere", Setup::no_data_file, 217,
+            "An unhandled exception occurred at $0000000000000201 :\nEInputOutputError : File not found\n  apertura del file "
+            "dati "
+            "\"nothere.dat\"\n  INPUTDATISTRUTTURA\n  TRAVEXSOIL\n\n",
+            true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Reading, Catalogue,
+    ::testing::Values(
+        // Every count past the end of the file reads as 0: an empty model, reported.
+        Bad{"EmptyFile", Program::travex, [] { return std::string(); }, "case", Setup::none, 0, "    Titolo struttura : \n",
+            false, true},
+        // Junk with few line ends: the counts stand past the end of the file and read as 0.
+        Bad{"BinaryJunk", Program::travex, binary_junk, "case", Setup::none, 0, ">>>>>>>> End\n", false, true},
+        Bad{"TenMegabyteTitle", Program::travex, ten_megabyte_title, "case", Setup::none, 0,
+            "    Titolo struttura : " + std::string(60, 'x') + "\n", false, true},
+        Bad{"CountOfTwoBillionWithThreeRecords", Program::travex, [] { return with_token(4, 1, "2000000000"); }, "case",
+            Setup::none, 106, read_error("0000000000000203", "file \"case.dat\", riga 11: valore intero non valido \"ELEMENTI\""),
+            true, false},
+        Bad{"DecimalComma", Program::travex, [] { return with_token(6, 1, "0,3"); }, "case", Setup::none, 106,
+            read_error("0000000000000204", "file \"case.dat\", riga 6: valore reale non valido \"0,3\""), true, false},
+        Bad{"PointInAnInteger", Program::travex, [] { return with_token(4, 0, "1.0"); }, "case", Setup::none, 106,
+            read_error("0000000000000203", "file \"case.dat\", riga 4: valore intero non valido \"1.0\""), true, false},
+        Bad{"IntegerBeyond32Bits", Program::travex, [] { return with_token(4, 1, "3000000000"); }, "case", Setup::none, 106,
+            read_error("0000000000000203", "file \"case.dat\", riga 4: valore intero non valido \"3000000000\""), true, false},
+        Bad{"LetterForAReal", Program::travex, [] { return with_token(8, 1, "x"); }, "case", Setup::none, 106,
+            read_error("0000000000000204", "file \"case.dat\", riga 8: valore reale non valido \"x\""), true, false},
+        Bad{"NaNWrittenAsANumber", Program::travex, [] { return with_token(9, 3, "NaN"); }, "case", Setup::none, 106,
+            read_error("0000000000000204", "file \"case.dat\", riga 9: valore reale non valido \"NaN\""), true, false},
+        Bad{"InfinityWrittenAsANumber", Program::travex, [] { return with_token(9, 3, "inf"); }, "case", Setup::none, 106,
+            read_error("0000000000000204", "file \"case.dat\", riga 9: valore reale non valido \"inf\""), true, false},
+        Bad{"RealBeyondTheDoubleRange", Program::travex, [] { return with_token(9, 3, "1e999"); }, "case", Setup::none, 106,
+            read_error("0000000000000204", "file \"case.dat\", riga 9: valore reale non valido \"1e999\""), true, false},
+        Bad{"FileEndsBeforeTheElements", Program::travex, [] { return two_beams().substr(0, two_beams().find("ELEMENTI")); },
+            "case", Setup::none, 106,
+            read_error("0000000000000204", "file \"case.dat\", riga 10: manca un valore reale, il file e' finito"), true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Data, Catalogue,
+    ::testing::Values(
+        Bad{"NodeOutsideTheTable", Program::travex,
+            [] {
+                return data_file({sec}, three, {{1, 4}}, false);
+            },
+            "case", Setup::none, 106, travex_data_error("Errore nei dati: elemento 1 (riga 12): nodo 4 inesistente (nodi 1..3)"),
+            true, false},
+        Bad{"SectionOutsideTheTable", Program::travex,
+            [] {
+                return data_file({sec}, three, {{1, 2, 0}}, false);
+            },
+            "case", Setup::none, 106,
+            travex_data_error("Errore nei dati: elemento 1 (riga 12): tipo sezione 0 inesistente (tipi 1..1)"), true, false},
+        Bad{"ZeroLength", Program::travex,
+            [] {
+                return data_file({sec}, three, {{2, 2}}, false);
+            },
+            "case", Setup::none, 106, travex_data_error("Errore nei dati: elemento 1 (riga 12): lunghezza nulla, nodi 2 e 2"),
+            true, false},
+        Bad{"LengthOverflows", Program::travex,
+            [] {
+                return data_file({sec}, {{-1e308, 0, 0, 0, 0, 1, 1, 1}, {1e308, 0}}, {{1, 2}}, false);
+            },
+            "case", Setup::none, 106,
+            travex_data_error("Errore nei dati: elemento 1 (riga 11): lunghezza non finita, nodi 1 e 2"), true, false},
+        Bad{"NoShearRigidity", Program::travex,
+            [] {
+                return data_file({{0.3, 0.02, 0.04, 0, 3e7, 1.2e7}}, three, {{1, 2}}, false);
+            },
+            "case", Setup::none, 106,
+            travex_data_error("Errore nei dati: elemento 1 (riga 12): rigidezza a taglio G*XHI*AN nulla (tipo sezione 1)"), true,
+            false},
+        Bad{"OnePlusCIsZero", Program::travex,
+            [] {
+                return data_file({{3, -1, 1, 1, 1, 1}}, {{0, 0}, {2, 0}}, {{1, 2}}, false);
+            },
+            "case", Setup::none, 106,
+            travex_data_error("Errore nei dati: elemento 1 (riga 11): fattore (1 + C)*LE nullo (tipo sezione 1)"), true, false},
+        Bad{"StiffnessOverflows", Program::travex,
+            [] {
+                return data_file({{1, 1e300, 1e300, 1, 1e300, 1}}, three, {{1, 2}}, false);
+            },
+            "case", Setup::none, 106, travex_data_error("Errore nei dati: elemento 1 (riga 12): matrice di rigidezza non finita"),
+            true, false},
+        Bad{"SpanLoadOverflows", Program::travex,
+            [] {
+                return data_file({sec}, three, {{1, 2, 1, 1e308}}, false);
+            },
+            "case", Setup::none, 106,
+            travex_data_error("Errore nei dati: elemento 1 (riga 12): carichi nodali equivalenti non finiti"), true, false},
+        // 1.7e308 at node 2 and 8e307 from the span load of element 1.
+        Bad{"LoadsAddUpBeyondTheRange", Program::travex,
+            [] {
+                return data_file({sec}, {clamped, {1, 0, 1.7e308}, {2, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2, 1, 1.6e308}, {2, 3}},
+                                 false);
+            },
+            "case", Setup::none, 106, travex_data_error("Errore nei dati: nodo 2 (riga 9): carico non finito"), true, false},
+        Bad{"BandBeyondTheMemory", Program::travex, [] { return widest_band(false); }, "case", Setup::none, 203,
+            analysed + "Runtime error 203 at $0000000000000302\n  MATRICEELASTICA\n  TRAVEX\n\n", true, false,
+            std::uint64_t{1} << 30},
+        Bad{"SoilBandBeyondTheMemory", Program::travexsoil, [] { return widest_band(true); }, "case", Setup::none, 217,
+            analysed +
+                "An unhandled exception occurred at $0000000000000302 :\nEOutOfMemory : Out of memory\n  MATRICEELASTICA\n  "
+                "TRAVEXSOIL\n\n",
+            true, false, std::uint64_t{1} << 30},
+        Bad{"SoilCoefficientNegative", Program::travexsoil,
+            [] {
+                return data_file({{0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, -1}}, three, {{1, 2}}, true);
+            },
+            "case", Setup::none, 217,
+            soil_data_error("Errore nei dati: elemento 1 (riga 12): coefficiente di Winkler KF negativo (tipo sezione 1)"), true,
+            false},
+        Bad{"SoilFlexuralRigidityNotPositive", Program::travexsoil,
+            [] {
+                return data_file({{0.1, 0, 5e-3, 1, 3e7, 1.2e7, 5e4}}, three, {{1, 2}}, true);
+            },
+            "case", Setup::none, 217,
+            soil_data_error("Errore nei dati: elemento 1 (riga 12): rigidezza flessionale E*JF non positiva (tipo sezione 1)"),
+            true, false},
+        Bad{"SoilBeamTooLong", Program::travexsoil,
+            [] {
+                return data_file({{0.1, 1e-6, 5e-3, 1, 1, 1.2e7, 1e9}}, three, {{1, 2}}, true);
+            },
+            "case", Setup::none, 217,
+            soil_data_error("Errore nei dati: elemento 1 (riga 12): elemento troppo lungo per il suolo: funzioni iperboliche non "
+                            "finite (ALPHA*LE = 15905.41)"),
+            true, false},
+        Bad{"SoilSpanLoadOverflows", Program::travexsoil,
+            [] {
+                return data_file({soil}, three, {{1, 2, 1, 1e308}}, true);
+            },
+            "case", Setup::none, 217,
+            soil_data_error("Errore nei dati: elemento 1 (riga 12): carichi nodali equivalenti non finiti"), true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Warnings, Catalogue,
+    ::testing::Values(
+        Bad{"NodeNothingHolds", Program::travex,
+            [] {
+                return data_file({sec}, {clamped, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}, {12, 5}}, {{1, 2}, {2, 3}}, false);
+            },
+            "case", Setup::none, 1,
+            "Attenzione: struttura labile, nodo 4, variabile z\nAttenzione: struttura labile, nodo 4, variabile rotx\n"
+            "Attenzione: struttura labile, nodo 4, variabile roty\n>>>",
+            false, true},
+        Bad{"ResultsOverflow", Program::travex,
+            [] {
+                return data_file({sec}, {clamped, {4, 0, 0, 1e308}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}, false);
+            },
+            "case", Setup::none, 1, "Attenzione: risultati non finiti, elemento 1\n>>>", false, true},
+        Bad{"NoConvergence", Program::travex,
+            [] {
+                return data_file({sec, {0.3, 0.02, -0.04, 1.2, 3e7, 1.2e7}, {0.3, 0.02, 0.12, 1.2, 3e7, 1.2e7}},
+                                 {clamped, {4, 0, 0, 1, 0, 1, 0, 1}, {8, 0, 0, 1, 0, 1, 0, 1}, {12, 0, 0, 0, 0, 1, 1, 1}},
+                                 {{1, 2, 1}, {2, 3, 2}, {3, 4, 3}}, false);
+            },
+            "case", Setup::none, 1, "Attenzione il loop non converge!\nAttenzione: struttura labile, nodo 2, variabile rotx\n",
+            false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tvx::test

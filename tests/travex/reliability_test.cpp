@@ -1,0 +1,272 @@
+// What a run does with models it cannot analyse soundly: a mechanism is
+// named variable by variable after the progress lines, results that are not
+// finite are announced, and a band matrix larger than the memory the machine
+// can give stops the run before it is allocated.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "grillage_beam.hpp"
+#include "model_text.hpp"
+
+namespace tvx::test {
+namespace {
+
+using Travex = InProcessRun<GrillageBeam>;
+
+const ETYPE sec{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7};
+const Nd clamped{0, 0, 0, 0, 0, 1, 1, 1};
+
+// sec with E and G scaled by f.
+ETYPE scaled(double f)
+{
+    ETYPE s = sec;
+    s.E = s.E * f;
+    s.G = s.G * f;
+    return s;
+}
+
+// The lines a run wrote after its last progress line, up to the Output banner.
+std::string warnings(const std::string& console)
+{
+    const std::size_t loop = console.rfind("    loop");
+    if (loop == std::string::npos) return "?";
+    const std::size_t begin = console.find('\n', loop) + 1;
+    const std::size_t output = console.find(">>>......................................................>>> Output", begin);
+    return console.substr(begin, output == std::string::npos ? std::string::npos : output - begin);
+}
+
+struct Model {
+    std::vector<ETYPE> secs;
+    std::vector<Nd> nodes;
+    std::vector<El> elems;
+};
+
+// A grid of nx by ny nodes 4 apart in x and 3 in y, beams of section 1 along
+// x and of section 2 along y; support 0 none, 1 z at the four corners, 2 the
+// two edges x = 0 and x = max clamped.
+Model grid(int nx, int ny, int support, const ETYPE& along_x, const ETYPE& along_y)
+{
+    Model md{{along_x, along_y}, {}, {}};
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            Nd d{4.0 * i, 3.0 * j, -1};
+            const bool edge = i == 0 || i == nx - 1;
+            if (support == 2 && edge) d.wz = d.wx = d.wy = 1;
+            if (support == 1 && edge && (j == 0 || j == ny - 1)) d.wz = 1;
+            md.nodes.push_back(d);
+        }
+    }
+    const auto id = [nx](int i, int j) { return j * nx + i + 1; };
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i + 1 < nx; ++i) md.elems.push_back({id(i, j), id(i + 1, j), 1});
+    for (int j = 0; j + 1 < ny; ++j)
+        for (int i = 0; i < nx; ++i) md.elems.push_back({id(i, j), id(i, j + 1), 2});
+    return md;
+}
+
+// A soft cantilever clamped at node 1 carrying a chain of n stiff beams, 1e9
+// times stiffer, along x.
+Model stiff_chain_on_soft_cantilever(int n)
+{
+    Model md{{scaled(1e9), sec}, {clamped}, {}};
+    for (int i = 1; i <= n + 1; ++i) {
+        md.nodes.push_back({4.0 * i, 0, -1});
+        md.elems.push_back({i, i + 1, i == 1 ? 2 : 1});
+    }
+    return md;
+}
+
+struct Labile {
+    const char* name;
+    Model model;
+    // The lines after the progress lines: the warnings, after the
+    // non-convergence message when the refinement cannot settle.
+    const char* lines;
+};
+void PrintTo(const Labile& c, std::ostream* os) { *os << c.name; }
+
+class Mechanism : public ::testing::TestWithParam<Labile> {};
+
+// A mechanism is named, one line per variable that nothing holds, and the
+// run ends with status 1; a report is written when the refinement settled.
+TEST_P(Mechanism, IsNamedAfterTheProgressLines)
+{
+    const Labile& c = GetParam();
+    Travex t(data_file(c.model.secs, c.model.nodes, c.model.elems, false));
+    EXPECT_EQ(t.status, status::not_converged);
+    EXPECT_EQ(warnings(t.console.output), c.lines) << t.console.output;
+    const bool converged = std::string(c.lines).find("non converge") == std::string::npos;
+    EXPECT_EQ(t.has_report(), converged);
+    EXPECT_EQ(t.console.output.find(">>>>>>>> End\n") != std::string::npos, converged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Mechanism,
+    ::testing::Values(
+        // A node that no element reaches: every variable has a zero diagonal.
+        Labile{"NodeWithoutElements",
+               {{sec}, {clamped, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}, {12, 5}}, {{1, 2}, {2, 3}}},
+               "Attenzione: struttura labile, nodo 4, variabile z\n"
+               "Attenzione: struttura labile, nodo 4, variabile rotx\n"
+               "Attenzione: struttura labile, nodo 4, variabile roty\n"},
+        // Beams along x without torsional stiffness: nothing holds the middle
+        // node's rotation about x.
+        Labile{"RotationNothingHolds",
+               {{{0.3, 0.02, 0, 1.2, 3e7, 1.2e7}}, {clamped, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}},
+               "Attenzione: struttura labile, nodo 2, variabile rotx\n"},
+        // A cantilever bent at a right angle and hinged by JT = 0: the leg
+        // along y turns about x as a rigid body. Its diagonal is not zero; the
+        // pivot that the elimination leaves is rounding, and dividing by it
+        // keeps the refinement from settling.
+        Labile{"ChainHingedByZeroTorsion",
+               {{{0.3, 0.02, 0, 1.2, 3e7, 1.2e7}}, {clamped, {4, 0, -1}, {4, 4, -1}}, {{1, 2}, {2, 3}}},
+               "Attenzione il loop non converge!\n"
+               "Attenzione: struttura labile, nodo 3, variabile rotx\n"
+               "Attenzione: struttura labile, nodo 3, variabile roty\n"},
+        Labile{"ZigzagHingedByZeroTorsion",
+               {{{0.3, 0.02, 0, 1.2, 3e7, 1.2e7}},
+                {clamped, {4, 0, -1}, {4, 4, -1}, {8, 4, -1}, {8, 8, -1}, {12, 8, -1}, {12, 12, -1}},
+                {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}}},
+               "Attenzione il loop non converge!\n"
+               "Attenzione: struttura labile, nodo 4, variabile roty\n"
+               "Attenzione: struttura labile, nodo 5, variabile rotx\n"
+               "Attenzione: struttura labile, nodo 6, variabile roty\n"
+               "Attenzione: struttura labile, nodo 7, variabile z\n"
+               "Attenzione: struttura labile, nodo 7, variabile rotx\n"
+               "Attenzione: struttura labile, nodo 7, variabile roty\n"},
+        // No support at all: three rigid modes, left in the last node's pivots.
+        Labile{"FreeFloatingGrid", grid(5, 5, 0, sec, sec),
+               "Attenzione: struttura labile, nodo 25, variabile z\n"
+               "Attenzione: struttura labile, nodo 25, variabile rotx\n"
+               "Attenzione: struttura labile, nodo 25, variabile roty\n"},
+        // A larger free-floating grid, with a stiffness contrast of 1e9 between
+        // its two directions: the first rigid mode leaves a positive pivot of
+        // 1.5e-12 of its diagonal, above a threshold of 1e-12.
+        Labile{"LargeFreeFloatingGridWithContrast", grid(30, 30, 0, sec, scaled(1e-9)),
+               "Attenzione il loop non converge!\nAttenzione: struttura labile, nodo 900, variabile z\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Sound {
+    const char* name;
+    Model model;
+};
+void PrintTo(const Sound& c, std::ostream* os) { *os << c.name; }
+
+class SoundModel : public ::testing::TestWithParam<Sound> {};
+
+// Sound models whose beams differ in stiffness by 1e9 end normally: their
+// smallest pivots, near 1e-9 of their diagonals, are not taken for a mechanism.
+TEST_P(SoundModel, WithStiffnessContrastIsNotLabile)
+{
+    const Sound& c = GetParam();
+    Travex t(data_file(c.model.secs, c.model.nodes, c.model.elems, false));
+    EXPECT_EQ(t.status, status::ok) << t.console.output;
+    EXPECT_EQ(warnings(t.console.output), "") << t.console.output;
+    EXPECT_TRUE(t.has_report());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundModel,
+    ::testing::Values(
+        // A stiff beam along y hanging from the tip of a soft cantilever along x:
+        // the smallest ratio met, 2.2e-10.
+        Sound{"StiffBeamHangingFromSoftOne", {{scaled(1e9), sec}, {clamped, {4, 0, -1}, {4, 4, -1}}, {{1, 2, 2}, {2, 3, 1}}}},
+        Sound{"SoftBeamHangingFromStiffOne", {{scaled(1e9), sec}, {clamped, {4, 0, -1}, {4, 4, -1}}, {{1, 2, 1}, {2, 3, 2}}}},
+        Sound{"StiffChainOnSoftCantilever", stiff_chain_on_soft_cantilever(100)},
+        Sound{"StiffSpanOnSoftEnds",
+              {{scaled(1e9), sec},
+               {clamped, {4, 0}, {8, 0, -1}, {12, 0}, {16, 0, 0, 0, 0, 1, 1, 1}},
+               {{1, 2, 2}, {2, 3, 1}, {3, 4, 1}, {4, 5, 2}}}},
+        Sound{"ClampedGridStiffOneWay", grid(17, 17, 2, sec, scaled(1e9))},
+        Sound{"CornerSupportedGridSoftOneWay", grid(17, 17, 1, sec, scaled(1e-9))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Loads so large that the results overflow: announced after the progress
+// lines, the report still written, status 1.
+TEST(NonFiniteResults, AreAnnouncedBeforeTheReport)
+{
+    struct Case {
+        const char* name;
+        Model model;
+        const char* lines;
+    };
+    const std::vector<Case> cases{
+        {"ForcesOverflow",
+         {{sec}, {clamped, {4, 0, 0, 1e308}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}},
+         "Attenzione: risultati non finiti, elemento 1\n"},
+        {"DisplacementOverflows",
+         {{{0.3, 1e-6, 0.04, 1.2, 1, 1}}, {clamped, {4, 0, 1e308}}, {{1, 2}}},
+         "Attenzione: risultati non finiti, nodo 2, variabile z\nAttenzione: risultati non finiti, elemento 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Travex t(data_file(c.model.secs, c.model.nodes, c.model.elems, false));
+        EXPECT_EQ(t.status, status::not_converged);
+        EXPECT_EQ(warnings(t.console.output), c.lines) << t.console.output;
+        EXPECT_TRUE(t.has_report());
+    }
+}
+
+// nn free nodes 1 apart along x and one element from the first to the last:
+// NA = 3*nn and a band as wide as NA.
+std::string widest_band(int nn)
+{
+    std::vector<Nd> nodes;
+    for (int i = 0; i < nn; ++i) nodes.push_back({static_cast<double>(i), 0});
+    return data_file({sec}, nodes, {{1, nn}}, false);
+}
+
+const std::string out_of_memory = "Runtime error 203 at $0000000000000302\n  MATRICEELASTICA\n  TRAVEX\n\n";
+
+std::string tail(const std::string& console)
+{
+    const std::size_t p = console.find(">>> Assemblaggio");
+    return p == std::string::npos ? console : console.substr(console.find('\n', p) + 1);
+}
+
+TEST(MemoryGuard, BandWiderThanTheMemoryGivenStopsBeforeTheAllocation)
+{
+    // 20,000 nodes: 60,000 equations and 60,000 diagonals, 28.8 GB.
+    RunOptions options;
+    options.memory_limit = std::uint64_t{1} << 30;
+    Travex t(widest_band(20000), options);
+    EXPECT_EQ(t.status, 203);
+    EXPECT_EQ(tail(t.console.output), out_of_memory);
+    EXPECT_FALSE(t.has_report());
+}
+
+TEST(MemoryGuard, SizeIsComputedBeyondThirtyTwoBits)
+{
+    // 65,538 equations and as many diagonals: 8*65538^2 bytes is 2^35 plus
+    // 2 MB, which a 32-bit product would take for 2 MB.
+    RunOptions options;
+    options.memory_limit = std::uint64_t{1} << 30;
+    Travex t(widest_band(21846), options);
+    EXPECT_EQ(t.status, 203);
+    EXPECT_EQ(tail(t.console.output), out_of_memory);
+}
+
+TEST(MemoryGuard, AsksTheMachineWhenGivenNoLimit)
+{
+    // 100,000 nodes: a band matrix of 720 GB, more than any machine here has.
+    Travex t(widest_band(100000));
+    EXPECT_EQ(t.status, 203);
+    EXPECT_EQ(tail(t.console.output), out_of_memory);
+}
+
+// Six free equations and six diagonals take 288 bytes.
+TEST(MemoryGuard, LimitIsTheSizeOfTheBandMatrix)
+{
+    const std::string data =
+        data_file({sec}, {clamped, {4, 0, -10}, {8, 0}, {12, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}, {3, 4}}, false);
+    RunOptions options;
+    options.memory_limit = 288;
+    EXPECT_EQ(Travex(data, options).status, status::ok);
+    options.memory_limit = 287;
+    EXPECT_EQ(Travex(data, options).status, 203);
+}
+
+}  // namespace
+}  // namespace tvx::test
