@@ -46,8 +46,9 @@ inline constexpr int not_converged = 1;
 // A pivot at or below this fraction of its diagonal before the elimination
 // marks a variable that nothing holds. Sound models with a stiffness contrast
 // of 1e9 between their beams give ratios down to 2e-10 (a stiff beam hanging
-// from a soft cantilever); the rounding left in the pivot of a rigid mode of
-// a free-floating grid stays below 4e-12 up to 2500 nodes.
+// from a soft cantilever); in a free-floating grid of up to 2500 nodes the
+// rounding left in the first pivot of a rigid mode stays below 4e-12 (the
+// later ones, larger, are caught only when negative).
 inline constexpr double labile_pivot_ratio = 1e-11;
 
 template <ElementKind K>
@@ -55,7 +56,10 @@ class Run {
 public:
     static constexpr int m = K::m;
 
-    Run(Console& console, FileSystem& files, RunOptions options = {}) : con_(console), fs_(files), opt_(std::move(options)) {}
+    Run(Console& console, FileSystem& files, RunOptions options = {})
+        : con_(console), fs_(files), opt_(std::move(options))
+    {
+    }
 
     Model<m> model;
 
@@ -181,13 +185,11 @@ public:
         in_stage("INITWORKAREA", [&] {
             const std::int64_t n = std::int64_t{3} * model.nn();
             if (n > INT32_MAX) throw Failure(code::out_of_memory, Site::work_area, FailureKind::out_of_memory);
-            allocate(
-                [&] {
-                    model.S.assign(static_cast<std::size_t>(n), 0.0);
-                    model.P.assign(static_cast<std::size_t>(n), 0.0);
-                    model.U.assign(static_cast<std::size_t>(n), 0.0);
-                },
-                Site::work_area);
+            allocate([&] {
+                model.S.assign(static_cast<std::size_t>(n), 0.0);
+                model.P.assign(static_cast<std::size_t>(n), 0.0);
+                model.U.assign(static_cast<std::size_t>(n), 0.0);
+            }, Site::work_area);
         });
     }
 
@@ -402,7 +404,8 @@ private:
     void check_element(std::int32_t N)
     {
         const ELEM<m>& el = model.PA[N];
-        if (!(el.LE > 0)) data_error(N, "lunghezza nulla, nodi " + std::to_string(el.IE) + " e " + std::to_string(el.JE));
+        if (!(el.LE > 0))
+            data_error(N, "lunghezza nulla, nodi " + std::to_string(el.IE) + " e " + std::to_string(el.JE));
         if (!std::isfinite(el.LE) || !std::isfinite(el.CA) || !std::isfinite(el.SA))
             data_error(N, "lunghezza non finita, nodi " + std::to_string(el.IE) + " e " + std::to_string(el.JE));
         const std::string why = K::check(model, N);
