@@ -51,25 +51,30 @@ Box text_box(double x, double y, std::size_t chars, double font)
     return {x - w / 2, y - font * 0.8, x + w / 2, y + font * 0.3};
 }
 
+// The drawing's text, built by appending each piece in turn.
 class Canvas {
 public:
     std::string out;
 
-    void text(double x, double y, const std::string& t, double font, const char* attrs = "")
+    template <class... T>
+    void add(const T&... pieces)
     {
-        out += "<text x=\"" + coord(x) + "\" y=\"" + coord(y) + "\" font-size=\"" + coord(font) + "\"" + attrs + ">" +
-               xml_escape(t) + "</text>\n";
+        (out.append(pieces), ...);
     }
-    void line(double x0, double y0, double x1, double y1, const char* attrs)
+    void text(double x, double y, const std::string& t, double font, const std::string& attrs = "")
     {
-        out += "<line x1=\"" + coord(x0) + "\" y1=\"" + coord(y0) + "\" x2=\"" + coord(x1) + "\" y2=\"" + coord(y1) + "\" " +
-               attrs + "/>\n";
+        add("<text x=\"", coord(x), "\" y=\"", coord(y), "\" font-size=\"", coord(font), "\"", attrs, ">", xml_escape(t),
+            "</text>\n");
+    }
+    void line(double x0, double y0, double x1, double y1, const std::string& attrs)
+    {
+        add("<line x1=\"", coord(x0), "\" y1=\"", coord(y0), "\" x2=\"", coord(x1), "\" y2=\"", coord(y1), "\" ", attrs, "/>\n");
     }
     void polygon(const std::vector<std::pair<double, double>>& pts, const std::string& attrs)
     {
-        out += "<polygon points=\"";
-        for (std::size_t k = 0; k < pts.size(); ++k) out += (k ? " " : "") + coord(pts[k].first) + "," + coord(pts[k].second);
-        out += "\" " + attrs + "/>\n";
+        out.append("<polygon points=\"");
+        for (std::size_t k = 0; k < pts.size(); ++k) add(k ? " " : "", coord(pts[k].first), ",", coord(pts[k].second));
+        add("\" ", attrs, "/>\n");
     }
 };
 
@@ -99,10 +104,10 @@ void legend(Canvas& c, double x, double y)
     support(c, x + 270, y - 4, {false, false, true});
     c.text(x + 282, y, "rotazione y impedita", 11);
     c.polygon({{x + 420, y - 9}, {x + 432, y - 9}, {x + 432, y + 1}, {x + 420, y + 1}},
-              std::string("fill=\"") + positive_colour + "\" fill-opacity=\"0.4\"");
+              "fill=\"" + std::string(positive_colour) + "\" fill-opacity=\"0.4\"");
     c.text(x + 438, y, "positivo: a sinistra dell'asse i→j", 11);
     c.polygon({{x + 680, y - 9}, {x + 692, y - 9}, {x + 692, y + 1}, {x + 680, y + 1}},
-              std::string("fill=\"") + negative_colour + "\" fill-opacity=\"0.4\"");
+              "fill=\"" + std::string(negative_colour) + "\" fill-opacity=\"0.4\"");
     c.text(x + 698, y, "negativo", 11);
 }
 
@@ -196,27 +201,35 @@ std::string plan_svg(const PlanDrawing& d)
 
     Canvas c;
     c.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    c.out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + coord(width) + "\" height=\"" + coord(height) +
-             "\" viewBox=\"0 0 " + coord(width) + " " + coord(height) + "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n";
-    c.out += "<rect x=\"0\" y=\"0\" width=\"" + coord(width) + "\" height=\"" + coord(height) + "\" fill=\"#ffffff\"/>\n";
+    c.add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", coord(width), "\" height=\"", coord(height), "\" viewBox=\"0 0 ",
+          coord(width), " ", coord(height), "\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n");
+    c.add("<rect x=\"0\" y=\"0\" width=\"", coord(width), "\" height=\"", coord(height), "\" fill=\"#ffffff\"/>\n");
 
     for (std::size_t v = 0; v < views; ++v) {
         const PlanDiagram* dg = v < d.views.size() ? &d.views[v] : nullptr;
         double hi = 0, lo = 0;
+        bool any = false;
         if (dg)
             for (const auto& vals : dg->values)
                 for (double x : vals) {
-                    hi = std::max(hi, x);
-                    lo = std::min(lo, x);
+                    hi = any ? std::max(hi, x) : x;
+                    lo = any ? std::min(lo, x) : x;
+                    any = true;
                 }
-        const double vmax = std::max(hi, -lo);
+        const double vmax = std::max(std::fabs(hi), std::fabs(lo));
         const double y0 = view_height * static_cast<double>(v);
         f.top = y0 + title_height;
         c.out += "<g>\n";
         if (v > 0) c.line(0, y0, width, y0, "stroke=\"#bbbbbb\" stroke-width=\"1\"");
         c.text(16, y0 + 24, d.heading, 16, " font-weight=\"bold\"");
         std::string sub = dg ? dg->title : "";
-        if (dg) sub += "   (max " + label(hi) + ", min " + label(lo) + ")";
+        if (dg) {
+            sub.append("   (max ");
+            sub.append(label(hi));
+            sub.append(", min ");
+            sub.append(label(lo));
+            sub.append(")");
+        }
         c.text(16, y0 + 44, sub, 13);
 
         std::vector<Label> labels;
@@ -245,7 +258,9 @@ std::string plan_svg(const PlanDrawing& d)
                     pts.push_back(at(run.back().first, 0));
                     if (sum == 0) continue;
                     const char* colour = sum > 0 ? positive_colour : negative_colour;
-                    c.polygon(pts, std::string("fill=\"") + colour + "\" stroke=\"" + colour + "\"");
+                    std::string attrs = "fill=\"";
+                    attrs.append(colour).append("\" stroke=\"").append(colour).append("\"");
+                    c.polygon(pts, attrs);
                 }
                 if (N < dg->peaks.size())
                     for (const Peak& p : dg->peaks[N]) {
@@ -270,25 +285,30 @@ std::string plan_svg(const PlanDrawing& d)
         for (const PlanNode& p : d.nodes) support(c, f.X(p.x), f.Y(p.y), p.held);
         c.out += "<g fill=\"#111111\">\n";
         for (const PlanNode& p : d.nodes)
-            c.out += "<circle cx=\"" + coord(f.X(p.x)) + "\" cy=\"" + coord(f.Y(p.y)) + "\" r=\"2.6\"/>\n";
+            c.add("<circle cx=\"", coord(f.X(p.x)), "\" cy=\"", coord(f.Y(p.y)), "\" r=\"2.6\"/>\n");
         c.out += "</g>\n";
 
         std::vector<Box> taken;
-        const char* halo = " stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\"";
+        // Numbers and values are written over a white halo.
+        const std::string halo = " stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\"";
+        const std::string node_attrs = " font-weight=\"bold\" fill=\"#000000\"" + halo;
+        const std::string element_attrs = " fill=\"#555555\"" + halo;
+        const std::string value_attrs = " fill=\"#1a1a1a\"" + halo;
         c.out += "<g text-anchor=\"middle\">\n";
         for (std::size_t n = 0; n < d.nodes.size(); ++n) {
             const std::string t = std::to_string(n + 1);
             const double x = f.X(d.nodes[n].x) + 9, y = f.Y(d.nodes[n].y) - 6;
             taken.push_back(text_box(x, y, t.size(), number_font));
-            c.text(x, y, t, number_font, (std::string(" font-weight=\"bold\" fill=\"#000000\"") + halo).c_str());
+            c.text(x, y, t, number_font, node_attrs);
         }
         for (std::size_t N = 0; N < d.elements.size(); ++N) {
             const PlanNode& a = d.nodes[static_cast<std::size_t>(d.elements[N].i - 1)];
             const PlanNode& b = d.nodes[static_cast<std::size_t>(d.elements[N].j - 1)];
-            const std::string t = "[" + std::to_string(N + 1) + "]";
+            std::string t = "[";
+            t.append(std::to_string(N + 1)).append("]");
             const double x = (f.X(a.x) + f.X(b.x)) / 2, y = (f.Y(a.y) + f.Y(b.y)) / 2 + number_font * 0.35;
             taken.push_back(text_box(x, y, t.size(), number_font));
-            c.text(x, y, t, number_font, (std::string(" fill=\"#555555\"") + halo).c_str());
+            c.text(x, y, t, number_font, element_attrs);
         }
         // The largest values first, each where it overlaps nothing drawn yet.
         std::stable_sort(labels.begin(), labels.end(), [](const Label& p, const Label& q) { return p.size > q.size; });
@@ -310,7 +330,7 @@ std::string plan_svg(const PlanDrawing& d)
                 if (std::any_of(taken.begin(), taken.end(), [&](const Box& b) { return b.overlaps(box); })) continue;
                 taken.push_back(box);
                 placed.push_back(&l);
-                c.text(x, y, l.text, label_font, (std::string(" fill=\"#1a1a1a\"") + halo).c_str());
+                c.text(x, y, l.text, label_font, value_attrs);
                 break;
             }
         }

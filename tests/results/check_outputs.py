@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Checks of the further outputs of a run, for CTest.
+
+  check_outputs.py schema SCHEMA FILE.json...   validate against the JSON Schema
+  check_outputs.py svg FILE.svg...               well-formed XML, an SVG drawing
+  check_outputs.py render PROGRAM DATA OUTDIR    run PROGRAM --svg on DATA, render the
+                                                 drawing in headless Chromium to a PNG
+                                                 and check the picture is not blank
+
+Exit status 0 when every check holds, 1 otherwise, 77 when what a check
+needs is not installed (CTest reports the test as skipped).
+"""
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zlib
+
+SKIP = 77
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def fail(message):
+    print(message, file=sys.stderr)
+    sys.exit(1)
+
+
+def check_schema(schema_path, files):
+    try:
+        import jsonschema
+    except ImportError:
+        print("python3-jsonschema is not installed", file=sys.stderr)
+        sys.exit(SKIP)
+    with open(schema_path, encoding="utf-8") as f:
+        schema = json.load(f)
+    validator_class = jsonschema.validators.validator_for(schema)
+    validator_class.check_schema(schema)
+    validator = validator_class(schema)
+    for path in files:
+        with open(path, encoding="utf-8") as f:
+            doc = json.load(f)
+        errors = sorted(validator.iter_errors(doc), key=lambda e: list(e.path))
+        for e in errors[:10]:
+            print(f"{path}: {'/'.join(str(p) for p in e.path)}: {e.message[:200]}", file=sys.stderr)
+        if errors:
+            sys.exit(1)
+
+
+def check_svg(files):
+    for path in files:
+        try:
+            root = ET.parse(path).getroot()
+        except ET.ParseError as e:
+            fail(f"{path}: not well-formed XML: {e}")
+        if root.tag != SVG + "svg":
+            fail(f"{path}: the root element is {root.tag}, not svg")
+        for attr in ("width", "height", "viewBox"):
+            if attr not in root.attrib:
+                fail(f"{path}: the svg element has no {attr}")
+        if not root.findall(f".//{SVG}line") or not root.findall(f".//{SVG}text"):
+            fail(f"{path}: no lines or no texts drawn")
+
+
+def png_pixels(path):
+    """Width, height and rows of (r, g, b) of an 8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(f"{path}: not a PNG file")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        fail(f"{path}: PNG of depth {depth}, colour type {colour}, interlace {interlace} not handled")
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        filt = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if filt == 1:
+                line[i] = (line[i] + a) & 255
+            elif filt == 2:
+                line[i] = (line[i] + b) & 255
+            elif filt == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif filt == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def check_render(program, data, outdir):
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    if not chromium:
+        print("chromium is not installed", file=sys.stderr)
+        sys.exit(SKIP)
+    os.makedirs(outdir, exist_ok=True)
+    name = os.path.splitext(os.path.basename(data))[0]
+    shutil.copy(data, os.path.join(outdir, name + ".dat"))
+    run = subprocess.run([program, "--svg", name], cwd=outdir, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    if run.returncode != 0:
+        fail(f"{program} ended with status {run.returncode}: {run.stdout.decode(errors='replace')}")
+    svg = os.path.join(outdir, name + ".svg")
+    check_svg([svg])
+    root = ET.parse(svg).getroot()
+    width = int(float(root.attrib["width"]) + 0.5)
+    height = int(float(root.attrib["height"]) + 0.5)
+    png = os.path.join(outdir, name + ".png")
+    if os.path.exists(png):
+        os.remove(png)
+    with tempfile.TemporaryDirectory() as profile:
+        args = [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--hide-scrollbars", f"--user-data-dir={profile}",
+                f"--window-size={width},{height}", f"--screenshot={png}", "file://" + os.path.abspath(svg)]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")
+        subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    if not os.path.exists(png):
+        fail("chromium wrote no screenshot")
+    w, h, rows = png_pixels(png)
+    if (w, h) != (width, height):
+        fail(f"screenshot of {w} x {h}, the drawing is {width} x {height}")
+    colours = set()
+    inked = 0
+    for row in rows:
+        for px in row:
+            colours.add(px)
+            if px != (255, 255, 255):
+                inked += 1
+    share = inked / (w * h)
+    print(f"{png}: {w} x {h}, {len(colours)} colours, {100 * share:.1f}% not white")
+    if len(colours) < 8 or share < 0.02:
+        fail(f"{png}: the picture is blank")
+
+
+def main(argv):
+    if len(argv) >= 3 and argv[1] == "schema":
+        check_schema(argv[2], argv[3:])
+    elif len(argv) >= 3 and argv[1] == "svg":
+        check_svg(argv[2:])
+    elif len(argv) == 5 and argv[1] == "render":
+        check_render(argv[2], argv[3], argv[4])
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

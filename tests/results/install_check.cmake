@@ -1,0 +1,16 @@
+# cmake --install puts both programs and their manual pages in place.
+#   BUILD_DIR, PREFIX
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE status OUTPUT_QUIET)
+if(status)
+  message(FATAL_ERROR "cmake --install failed: ${status}")
+endif()
+foreach(f bin/travex bin/travexsoil share/man/man1/travex.1 share/man/man1/travexsoil.1)
+  if(NOT EXISTS ${PREFIX}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+execute_process(COMMAND ${PREFIX}/bin/travex --version OUTPUT_VARIABLE v)
+if(NOT v MATCHES "^travex [0-9]")
+  message(FATAL_ERROR "the installed travex prints \"${v}\"")
+endif()
