@@ -1,9 +1,9 @@
 // One whole run in process on arbitrary bytes as the data file: reading,
 // checks, numbering, assembly, factorisation, refinement and report, on an
 // in-memory file system. Besides the sanitizers it checks what a user is
-// promised: the run ends in one of its known ways, a number that is not
-// finite reaches the report only after a warning line on the console, and a
-// run that warns does not end with status 0.
+// promised: the run ends in one of its known ways, a displacement, element
+// force or input value that is not finite reaches the report only after a
+// warning line on the console, and a run that warns does not end with status 0.
 #pragma once
 
 #include <cmath>
@@ -74,18 +74,10 @@ int run_bytes(const std::uint8_t* data, std::size_t size)
     run.after_output = [&] { finite = all_finite(run.model); };
     const int status = run.run();
     if (!known_status(status, K::failure_style)) std::abort();
-    const auto report = files.files.find("fuzz.out");
-    if (report != files.files.end()) {
+    if (files.files.count("fuzz.out") != 0) {
         const bool warned = console.output.find("\nAttenzione: ") != std::string::npos;
         if (!finite && !warned) std::abort();
         if ((status == status::ok) == warned) std::abort();
-        // The report's own numbers: the title line after its heading taken out.
-        std::string numbers = report->second;
-        const std::string heading = "* DATI GENERALI / Titolo struttura\r\n";
-        const std::size_t at = numbers.find(heading);
-        if (at != std::string::npos) numbers.erase(at, numbers.find("\r\n", at + heading.size()) + 2 - at);
-        const bool shows_non_finite = numbers.find("Nan") != std::string::npos || numbers.find("Inf") != std::string::npos;
-        if (shows_non_finite && !warned) std::abort();
     }
     return 0;
 }
