@@ -73,6 +73,40 @@ struct GrillageBeam {
                 TJE, (SM0 * SA) + (SMT0 * CA),  (-SM0 * CA) + (SMT0 * SA)};
     }
 
+    // End forces of the element from SE alone (the nodal solution): shear T,
+    // bending moments Mi at end i and Mj at end j, torque Mt.
+    struct NodalForces {
+        double T, Mi, Mj, Mt;
+    };
+    static NodalForces nodal_forces(const ELEM<m>& el)
+    {
+        const Arr1<double, m>& SE = el.SE;
+        return {(SE[2] + SE[3]) / el.LE, -SE[2], SE[3], SE[1] / el.LE};
+    }
+
+    // The same with the span loads (the general solution): shears TI, TJ and
+    // torques Mti, Mtj at the ends, bending moments SM[0..4] at s = 0, LE/4,
+    // LE/2, 3*LE/4, LE. Along the element M(s) = SM0 + TI*s - PNE*s^2/2.
+    struct GeneralForces {
+        double TI, TJ, Mti, Mtj, SM0;
+        std::array<double, 5> SM;
+    };
+    static GeneralForces general_forces(const ELEM<m>& el)
+    {
+        const Arr1<double, m>& SE = el.SE;
+        const double LE = el.LE;
+        const double PNE = el.PNE;
+        const double TI = ((SE[2] + SE[3]) / LE) + ((LE / 2) * PNE);
+        const double SM0 = (-SE[2]) - (((LE * LE) * PNE) / 12);
+        return {TI,
+                ((SE[2] + SE[3]) / LE) - ((LE / 2) * PNE),
+                ((el.MTE * LE) / 2) + (SE[1] / LE),
+                (SE[1] / LE) - ((el.MTE * LE) / 2),
+                SM0,
+                {SM0, (((TI * LE) / 4) + SM0) - (((LE * LE) * PNE) / 32), (((TI * LE) / 2) + SM0) - (((LE * LE) * PNE) / 8),
+                 ((((TI * 3) * LE) / 4) + SM0) - (((LE * LE) * (PNE * 9)) / 32), ((TI * LE) + SM0) - (((LE * LE) * PNE) / 2)}};
+    }
+
     // Nodal solution, general solution of shears and torques, bending moments
     // at five stations.
     static void report_forces(Model<m>& md, Report& out);

@@ -4,35 +4,27 @@ namespace tvx {
 
 ElementForces Results<GrillageBeam>::forces(Model<3>& md, int N)
 {
-    const ELEM<3>& el = md.PA[N];
-    const Arr1<double, 3>& SE = el.SE;
-    const double LE = el.LE;
-    const double PNE = el.PNE;
-    const double TI = ((SE[2] + SE[3]) / LE) + ((LE / 2) * PNE);
-    const double SM0 = (-SE[2]) - (((LE * LE) * PNE) / 12);
+    const GrillageBeam::NodalForces n = GrillageBeam::nodal_forces(md.PA[N]);
+    const GrillageBeam::GeneralForces g = GrillageBeam::general_forces(md.PA[N]);
     return {
-        {{"T", (SE[2] + SE[3]) / LE}, {"Mi", -SE[2]}, {"Mj", SE[3]}, {"Mt", SE[1] / LE}},
-        {{"TI", TI},
-         {"TJ", ((SE[2] + SE[3]) / LE) - ((LE / 2) * PNE)},
-         {"Mti", ((el.MTE * LE) / 2) + (SE[1] / LE)},
-         {"Mtj", (SE[1] / LE) - ((el.MTE * LE) / 2)},
-         {"SM1", SM0},
-         {"SM2", (((TI * LE) / 4) + SM0) - (((LE * LE) * PNE) / 32)},
-         {"SM3", (((TI * LE) / 2) + SM0) - (((LE * LE) * PNE) / 8)},
-         {"SM4", ((((TI * 3) * LE) / 4) + SM0) - (((LE * LE) * (PNE * 9)) / 32)},
-         {"SM5", ((TI * LE) + SM0) - (((LE * LE) * PNE) / 2)}},
+        {{"T", n.T}, {"Mi", n.Mi}, {"Mj", n.Mj}, {"Mt", n.Mt}},
+        {{"TI", g.TI},
+         {"TJ", g.TJ},
+         {"Mti", g.Mti},
+         {"Mtj", g.Mtj},
+         {"SM1", g.SM[0]},
+         {"SM2", g.SM[1]},
+         {"SM3", g.SM[2]},
+         {"SM4", g.SM[3]},
+         {"SM5", g.SM[4]}},
     };
 }
 
 Line Results<GrillageBeam>::moment(Model<3>& md, int N)
 {
-    const ELEM<3>& el = md.PA[N];
-    const Arr1<double, 3>& SE = el.SE;
-    const double LE = el.LE;
-    const double PNE = el.PNE;
-    const double TI = ((SE[2] + SE[3]) / LE) + ((LE / 2) * PNE);
-    const double SM0 = (-SE[2]) - (((LE * LE) * PNE) / 12);
-    return [=](double s) { return (SM0 + TI * s) - (PNE * (s * s)) / 2; };
+    const GrillageBeam::GeneralForces g = GrillageBeam::general_forces(md.PA[N]);
+    const double PNE = md.PA[N].PNE;
+    return [SM0 = g.SM0, TI = g.TI, PNE](double s) { return (SM0 + TI * s) - (PNE * (s * s)) / 2; };
 }
 
 }  // namespace tvx

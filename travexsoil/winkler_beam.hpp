@@ -66,6 +66,25 @@ struct WinklerBeam {
     // Consistent nodal equivalents of the uniform load PNE and torque MTE.
     static std::array<double, 6> span_loads(const Model<m>& md, int N);
 
+    // End forces of the element from SE alone (the nodal solution): shears
+    // Ti, Tj, bending moments Mi, Mj at the ends, torque Mt.
+    struct NodalForces {
+        double Ti, Tj, Mi, Mj, Mt;
+    };
+    static NodalForces nodal_forces(const ELEM<m>& el)
+    {
+        const Arr1<double, m>& SE = el.SE;
+        return {-SE[2], SE[4], -SE[3], SE[5], SE[1]};
+    }
+
+    // The same corrected for the span loads (the general solution): shears
+    // TI, TJ, bending moments MFI, MFJ and torques MTI, MTJ at the ends. Calls
+    // ELEMENT(N), so PC is overwritten.
+    struct GeneralForces {
+        double TI, TJ, MFI, MFJ, MTI, MTJ;
+    };
+    static GeneralForces general_forces(Model<m>& md, int N);
+
     // Nodal solution, and the general solution with the span loads.
     static void report_forces(Model<m>& md, Report& out);
 };

@@ -140,32 +140,11 @@ std::array<double, 4> SoilShape::at(double s) const
 
 ElementForces Results<WinklerBeam>::forces(Model<5>& md, int N)
 {
-    WinklerBeam::ELEMENT(md, N);
-    const ELEM<5>& el = md.PA[N];
-    const ETYPE& t = md.PT[el.KE];
-    const Arr1<double, 5>& SE = el.SE;
-    const Mat1<double, 5, 5>& D = md.PC.D;
-    double settled2 = 0;
-    double settled3 = 0;
-    double settled5 = 0;
-    if (WinklerBeam::alpha(t) * el.LE < WinklerBeam::series_below) {
-        const WinklerBeam::FixedEnd fe = WinklerBeam::fixed_end(t, el.LE, el.PNE);
-        settled2 = fe.T0;
-        settled3 = -fe.SM0;
-        settled5 = fe.SM0;
-    } else {
-        settled2 = (D[2][2] + D[2][4]) * (el.PNE / t.KF);
-        settled3 = (D[3][2] + D[3][4]) * (el.PNE / t.KF);
-        settled5 = (D[5][2] + D[5][4]) * (el.PNE / t.KF);
-    }
+    const WinklerBeam::NodalForces n = WinklerBeam::nodal_forces(md.PA[N]);
+    const WinklerBeam::GeneralForces g = WinklerBeam::general_forces(md, N);
     return {
-        {{"Ti", -SE[2]}, {"Tj", SE[4]}, {"Mi", -SE[3]}, {"Mj", SE[5]}, {"Mt", SE[1]}},
-        {{"TI", settled2 + (-SE[2])},
-         {"TJ", SE[4] - settled2},
-         {"MFI", settled3 + (-SE[3])},
-         {"MFJ", SE[5] - settled5},
-         {"MTI", ((el.MTE * el.LE) / 2) + SE[1]},
-         {"MTJ", SE[1] - ((el.MTE * el.LE) / 2)}},
+        {{"Ti", n.Ti}, {"Tj", n.Tj}, {"Mi", n.Mi}, {"Mj", n.Mj}, {"Mt", n.Mt}},
+        {{"TI", g.TI}, {"TJ", g.TJ}, {"MFI", g.MFI}, {"MFJ", g.MFJ}, {"MTI", g.MTI}, {"MTJ", g.MTJ}},
     };
 }
 
