@@ -7,7 +7,6 @@
 
 #include "model.hpp"
 #include "report.hpp"
-#include "textnum.hpp"
 
 namespace tvx {
 
@@ -22,23 +21,26 @@ void write_report_head(const Model<m>& md, Report& out)
     out.line("");
     out.line(">>>........................................................>>>>>>>>> INPUT");
     out.line("");
-    out.line("* Numero tipi sezione ................................ Nt =" + int_field(md.NT, 3));
-    out.line("* Numero nodi ........................................ Nn =" + int_field(md.NN, 3));
-    out.line("* Numero elementi .................................... Ne =" + int_field(md.NE, 3));
+    out << "* Numero tipi sezione ................................ Nt =" << Int{md.NT, 3};
+    out.end_line();
+    out << "* Numero nodi ........................................ Nn =" << Int{md.NN, 3};
+    out.end_line();
+    out << "* Numero elementi .................................... Ne =" << Int{md.NE, 3};
+    out.end_line();
     out.line("");
 
     out.line(K::geometry_header);
     for (std::int32_t I = 1; I <= md.nt(); ++I) {
         const ETYPE& t = md.PT[I];
-        out << int_field(I, 4) << fixed(t.AN, 16, 4) << fixed(t.JF, 16, 4) << fixed(t.JT, 16, 4) << fixed(t.XHI, 16, 4);
+        out << Int{I, 4} << Fixed{t.AN, 16, 4} << Fixed{t.JF, 16, 4} << Fixed{t.JT, 16, 4} << Fixed{t.XHI, 16, 4};
         out.end_line();
     }
     out.line("");
     out.line(K::moduli_header);
     for (std::int32_t I = 1; I <= md.nt(); ++I) {
         const ETYPE& t = md.PT[I];
-        out << int_field(I, 4) << fixed(t.E, 16, 4) << fixed(t.G, 16, 4);
-        if constexpr (K::has_kf) out << fixed(t.KF, 16, 4);
+        out << Int{I, 4} << Fixed{t.E, 16, 4} << Fixed{t.G, 16, 4};
+        if constexpr (K::has_kf) out << Fixed{t.KF, 16, 4};
         out.end_line();
     }
     out.line("");
@@ -48,7 +50,7 @@ void write_report_head(const Model<m>& md, Report& out)
     out.line("* DATI NODI / coordinate (x,y), vincoli");
     for (std::int32_t I = 1; I <= md.nn(); ++I) {
         const NODE& nd = md.PN[I];
-        out << int_field(I, 5) << fixed(nd.X, 10, 2) << fixed(nd.Y, 10, 2);
+        out << Int{I, 5} << Fixed{nd.X, 10, 2} << Fixed{nd.Y, 10, 2};
         for (int J = 1; J <= 3; ++J)
             if (nd.W[J] > md.NA) out << words[J - 1];
         out.end_line();
@@ -57,17 +59,23 @@ void write_report_head(const Model<m>& md, Report& out)
     out.line("* DATI NODI / carichi-cedimenti (Fz,Cx,Cy)");
     for (std::int32_t I = 1; I <= md.nn(); ++I) {
         const NODE& nd = md.PN[I];
-        out << int_field(I, 4);
-        for (int J = 1; J <= 3; ++J) out << (nd.W[J] <= md.NA ? fixed(nd.F[J], 10, 2) : filler);
-        for (int J = 1; J <= 3; ++J) out << (nd.W[J] > md.NA ? fixed(nd.F[J], 10, 2) : filler);
+        out << Int{I, 4};
+        for (bool loads : {true, false}) {
+            for (int J = 1; J <= 3; ++J) {
+                if ((nd.W[J] <= md.NA) == loads)
+                    out << Fixed{nd.F[J], 10, 2};
+                else
+                    out << filler;
+            }
+        }
         out.end_line();
     }
     out.line("");
     out.line("* DATI ELEMENTI / nodi (i,j), tipo-sezione, lungh, pne, mte");
     for (std::int32_t I = 1; I <= md.ne(); ++I) {
         const ELEM<m>& el = md.PA[I];
-        out << int_field(I, 5) << int_field(el.IE, 5) << int_field(el.JE, 5) << int_field(el.KE, 5) << fixed(el.LE, 15, 2)
-            << fixed(el.PNE, 15, 2) << fixed(el.MTE, 15, 2);
+        out << Int{I, 5} << Int{el.IE, 5} << Int{el.JE, 5} << Int{el.KE, 5} << Fixed{el.LE, 15, 2}
+            << Fixed{el.PNE, 15, 2} << Fixed{el.MTE, 15, 2};
         out.end_line();
     }
     out.line("");
@@ -76,8 +84,8 @@ void write_report_head(const Model<m>& md, Report& out)
     out.line("* SPOSTAMENTI NODALI / (z,rotx,roty)");
     for (std::int32_t I = 1; I <= md.nn(); ++I) {
         const NODE& nd = md.PN[I];
-        out << int_field(I, 5);
-        for (int J = 1; J <= 3; ++J) out << fixed(md.U[nd.W[J]], 15, 5);
+        out << Int{I, 5};
+        for (int J = 1; J <= 3; ++J) out << Fixed{md.U[nd.W[J]], 15, 5};
         out.end_line();
     }
     out.line("");

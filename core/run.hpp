@@ -87,16 +87,17 @@ public:
                 report_labile();
                 return status::not_converged;
             }
-            const bool sound = report_labile();
+            const bool sound = report_labile() && report_dot_not_finite();
             RISPOSTAELASTICA(model.U, model.S);
             const bool finite = report_non_finite();
             con_.line(">>>......................................................>>> Output");
             OUTPUT();
+            const bool reported = finite && report_non_finite_text();
             if (after_output) after_output();
             con_.line(">>>....................................................>>>>>>>> End");
             ENDWORKAREA();
             if (opt_.wait_key) con_.wait_key();
-            return sound && finite ? status::ok : status::not_converged;
+            return sound && finite && reported ? status::ok : status::not_converged;
         } catch (Failure& f) {
             f.add_call(std::string(K::program));
             try {
@@ -306,6 +307,7 @@ public:
             for (std::int32_t I = 1; I <= md.NA; ++I) md.S[I] = md.P[I] - md.S[I];
             BANDSOL(md.ST, md.S, DOT, md.NA, md.BAND);
             if (LOOP == 1) DOT2 = DOT * (TOLL * TOLL);
+            if (!std::isfinite(DOT) && dot_not_finite_ == 0) dot_not_finite_ = LOOP;
             con_.line("    loop" + int_field(LOOP, 3) + "     dot =" + expo(DOT, 10) + "   dot2 =" + expo(DOT2, 10));
             for (std::int32_t I = 1; I <= md.NA; ++I) md.U[I] = md.U[I] + md.S[I];
             if (LOOP > MAXLOOP) {
@@ -355,6 +357,7 @@ public:
             out.line("\f");
             out.flush();
             file->commit();
+            report_non_finite_ = out.non_finite();
         });
     }
 
@@ -494,8 +497,30 @@ private:
         return finite;
     }
 
+    // A warning line when the energy of a correction overflowed, so that the
+    // convergence test could not judge the solution; true when none did.
+    bool report_dot_not_finite()
+    {
+        if (dot_not_finite_ == 0) return true;
+        con_.line("Attenzione: energia della correzione non finita al passo " + std::to_string(dot_not_finite_) +
+                  ", convergenza non verificata");
+        return false;
+    }
+
+    // A warning line when the report shows numbers that are not finite (a
+    // value along an element that overflows although the element's forces do
+    // not); true when it shows none.
+    bool report_non_finite_text()
+    {
+        if (report_non_finite_ == 0) return true;
+        con_.line("Attenzione: il rapporto contiene " + std::to_string(report_non_finite_) + " valori non finiti");
+        return false;
+    }
+
     Console& con_;
     FileSystem& fs_;
+    std::size_t report_non_finite_ = 0;
+    std::int32_t dot_not_finite_ = 0;  // first refinement pass whose DOT was not finite
     RunOptions opt_;
     std::vector<std::int32_t> labile_;
 };

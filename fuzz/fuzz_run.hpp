@@ -76,7 +76,12 @@ int run_bytes(const std::uint8_t* data, std::size_t size)
     if (!known_status(status, K::failure_style)) std::abort();
     if (files.files.count("fuzz.out") != 0) {
         const bool warned = console.output.find("\nAttenzione: ") != std::string::npos;
-        if (!finite && !warned) std::abort();
+        // The numbers of the report, after the title (free text of the data file).
+        const std::string& report = files.files["fuzz.out"];
+        const std::size_t numbers = report.find(">>>........................................................>>>>>>>>> INPUT");
+        const bool shows_non_finite = numbers != std::string::npos && (report.find("Nan", numbers) != std::string::npos ||
+                                                                        report.find("Inf", numbers) != std::string::npos);
+        if ((!finite || shows_non_finite) && !warned) std::abort();
         if ((status == status::ok) == warned) std::abort();
     }
     return 0;

@@ -1,4 +1,3 @@
-#include "textnum.hpp"
 #include "winkler_beam.hpp"
 
 namespace tvx {
@@ -37,8 +36,8 @@ void WinklerBeam::report_forces(Model<m>& md, Report& out)
     out.line("* SOLLECITAZIONI ASTE (soluzione nodale) / Ti, Tj, Mi, Mj, Mt");
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
         const NodalForces f = nodal_forces(md.PA[N]);
-        out << int_field(N, 5) << fixed(f.Ti, 15, 3) << fixed(f.Tj, 15, 3) << fixed(f.Mi, 15, 3) << fixed(f.Mj, 15, 3)
-            << fixed(f.Mt, 15, 3);
+        out << Int{N, 5} << Fixed{f.Ti, 15, 3} << Fixed{f.Tj, 15, 3} << Fixed{f.Mi, 15, 3} << Fixed{f.Mj, 15, 3}
+            << Fixed{f.Mt, 15, 3};
         out.end_line();
     }
     out.line("");
@@ -46,8 +45,8 @@ void WinklerBeam::report_forces(Model<m>& md, Report& out)
     out.line("* SOLLECITAZIONI ASTE (soluzione generale) / Ti, Tj, Mi, Mj, Mti, Mtj");
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
         const GeneralForces f = general_forces(md, N);
-        out << " " << int_field(N, 3) << "   " << fixed(f.TI, 15, 3) << " " << fixed(f.TJ, 15, 3) << "   " << fixed(f.MFI, 10, 3)
-            << " " << fixed(f.MFJ, 10, 3) << "   " << fixed(f.MTI, 10, 3) << " " << fixed(f.MTJ, 10, 3);
+        out << " " << Int{N, 3} << "   " << Fixed{f.TI, 15, 3} << " " << Fixed{f.TJ, 15, 3} << "   " << Fixed{f.MFI, 10, 3}
+            << " " << Fixed{f.MFJ, 10, 3} << "   " << Fixed{f.MTI, 10, 3} << " " << Fixed{f.MTJ, 10, 3};
         out.end_line();
     }
     out.line("");

@@ -195,9 +195,11 @@ TEST(NonFiniteResults, AreAnnouncedBeforeTheReport)
     const std::vector<Case> cases{
         {"ForcesOverflow",
          {{sec}, {clamped, {4, 0, 0, 1e308}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}},
+         "Attenzione: energia della correzione non finita al passo 1, convergenza non verificata\n"
          "Attenzione: risultati non finiti, elemento 1\n"},
         {"DisplacementOverflows",
          {{{0.3, 1e-6, 0.04, 1.2, 1, 1}}, {clamped, {4, 0, 1e308}}, {{1, 2}}},
+         "Attenzione: energia della correzione non finita al passo 1, convergenza non verificata\n"
          "Attenzione: risultati non finiti, nodo 2, variabile z\nAttenzione: risultati non finiti, elemento 1\n"},
     };
     for (const Case& c : cases) {
@@ -207,6 +209,23 @@ TEST(NonFiniteResults, AreAnnouncedBeforeTheReport)
         EXPECT_EQ(warnings(t.console.output), c.lines) << t.console.output;
         EXPECT_TRUE(t.has_report());
     }
+}
+
+// A span load so large that the energy of the first correction overflows,
+// and a moment along the element with it although the element's forces do
+// not: both are said on the console, and the report shows -Inf.
+TEST(NonFiniteResults, InTheEnergyAndInTheReportAloneAreAnnounced)
+{
+    Travex t(data_file({{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7}}, {clamped, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}},
+                       {{1, 2, 1, 0.02e308}, {2, 3}}, false));
+    EXPECT_EQ(t.status, status::not_converged);
+    EXPECT_EQ(warnings(t.console.output),
+              "Attenzione: energia della correzione non finita al passo 1, convergenza non verificata\n")
+        << t.console.output;
+    EXPECT_NE(t.console.output.find(">>> Output\nAttenzione: il rapporto contiene 1 valori non finiti\n>>>"), std::string::npos)
+        << t.console.output;
+    ASSERT_TRUE(t.has_report());
+    EXPECT_NE(t.report().find("-Inf"), std::string::npos);
 }
 
 // nn free nodes 1 apart along x and one element from the first to the last:
