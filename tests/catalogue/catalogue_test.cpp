@@ -35,6 +35,7 @@ enum class Setup {
     no_data_file,      // nothing under the typed name
     data_is_folder,    // NAME.dat is a folder
     data_unreadable,   // NAME.dat has no read permission
+    data_read_fails,   // NAME.dat opens but cannot be read (a link to /proc/self/mem)
     report_is_folder,  // NAME.out is a folder
     folder_read_only,  // the folder of NAME.dat cannot be written
     disk_full,         // the folder is a tmpfs with no room for the report
@@ -168,7 +169,8 @@ protected:
     {
         if (mounted) umount(dir.c_str());
         fs::permissions(dir, fs::perms::owner_all);
-        for (const auto& e : fs::recursive_directory_iterator(dir)) fs::permissions(e.path(), fs::perms::owner_all);
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (!e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all);
         fs::remove_all(dir);
     }
     // Every file left in the folder and its sub-folders, by path from the folder.
@@ -176,7 +178,7 @@ protected:
     {
         std::vector<std::string> v;
         for (const auto& e : fs::recursive_directory_iterator(dir))
-            if (e.is_regular_file()) v.push_back(fs::relative(e.path(), dir).string());
+            if (e.is_regular_file() || e.is_symlink()) v.push_back(e.path().lexically_relative(dir).string());
         std::sort(v.begin(), v.end());
         return v;
     }
@@ -196,6 +198,8 @@ TEST_P(Catalogue, EndsInAReportOrAClearMessage)
     if (c.setup != Setup::no_data_file) fs::create_directories(data.parent_path());
     if (c.setup == Setup::data_is_folder) {
         fs::create_directory(data);
+    } else if (c.setup == Setup::data_read_fails) {
+        fs::create_symlink("/proc/self/mem", data);
     } else if (c.setup != Setup::no_data_file) {
         std::ofstream(data, std::ios::binary) << c.data();
     }
@@ -280,6 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
             true, false},
         Bad{"UnreadableDataFile", Program::travex, two_beams, "case", Setup::data_unreadable, 5,
             "Runtime error 5 at $0000000000000201\n  apertura del file dati \"case.dat\"\n  INPUTDATISTRUTTURA\n  TRAVEX\n\n",
+            true, false},
+        Bad{"DataFileReadFails", Program::travex, two_beams, "case", Setup::data_read_fails, 100,
+            "Runtime error 100 at $0000000000000202\n  file \"case.dat\", riga 1: errore di lettura\n  INPUTDATISTRUTTURA\n  "
+            "TRAVEX\n\n",
             true, false},
         Bad{"NameWithBlanks", Program::travex, two_beams, "two beams", Setup::none, 0,
             ">>>....................................................>>>>>>>> End\n", false, true},
