@@ -71,8 +71,8 @@ inline std::optional<int> parse_command_line(int argc, const char* const* argv, 
                  std::string("disegna in NOME.svg la pianta con il diagramma dei momenti flettenti") +
                      (soil ? " e quello della pressione sul suolo" : ""));
     app.footer(
-        "Stato di uscita: 0 analisi conclusa; 1 soluzione non convergente o struttura labile; 64 riga di comando "
-        "errata; altrimenti il codice dell'errore di ingresso/uscita.");
+        "Stato di uscita: 0 analisi conclusa; 1 soluzione non convergente, struttura labile o risultati non finiti; "
+        "64 riga di comando errata; altrimenti il codice dell'errore di ingresso/uscita.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
