@@ -44,6 +44,7 @@ struct FixedFixed {
     int elements;
     double ca, sa;
 };
+void PrintTo(const FixedFixed& c, std::ostream* os) { *os << c.elements << " elements along (" << c.ca << ", " << c.sa << ")"; }
 
 class FixedFixedBeam : public testing::TestWithParam<FixedFixed> {};
 

@@ -376,6 +376,7 @@ struct BadData {
     std::vector<El> elems;
     const char* line;  // the Italian line of the failure report
 };
+void PrintTo(const BadData& c, std::ostream* os) { *os << c.name; }
 
 class WinklerDataError : public ::testing::TestWithParam<BadData> {};
 
