@@ -87,17 +87,21 @@ public:
                 report_labile();
                 return status::not_converged;
             }
-            const bool sound = report_labile() && report_dot_not_finite();
+            // Every warning is written; any of them makes the results untrusted.
+            bool trusted = report_labile();
+            trusted = report_dot_not_finite() && trusted;
             RISPOSTAELASTICA(model.U, model.S);
             const bool finite = report_non_finite();
             con_.line(">>>......................................................>>> Output");
             OUTPUT();
-            const bool reported = finite && report_non_finite_text();
+            // Numbers of the report that are not finite are said only when the
+            // results themselves were.
+            trusted = finite && report_non_finite_text() && trusted;
             if (after_output) after_output();
             con_.line(">>>....................................................>>>>>>>> End");
             ENDWORKAREA();
             if (opt_.wait_key) con_.wait_key();
-            return sound && finite && reported ? status::ok : status::not_converged;
+            return trusted ? status::ok : status::not_converged;
         } catch (Failure& f) {
             f.add_call(std::string(K::program));
             try {
