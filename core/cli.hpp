@@ -98,7 +98,10 @@ inline std::optional<int> parse_command_line(int argc, const char* const* argv, 
 template <ResultsKind K>
 int program_main(int argc, const char* const* argv, std::string_view program_name, std::string_view version)
 {
+    // A closed pipe or a file-size limit makes the write fail and the run
+    // report it, instead of killing the process.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string_view task = K::task_line;
     task.remove_prefix(task.find(": ") + 2);
     CommandLine cl;
