@@ -15,6 +15,7 @@
 
 namespace tvx {
 
+// clang-format off
 template <class K>
 concept ElementKind = requires(Model<K::m>& model, const Model<K::m>& cmodel, int N, Report& out) {
     requires K::m >= 1;
@@ -38,5 +39,6 @@ concept ElementKind = requires(Model<K::m>& model, const Model<K::m>& cmodel, in
     // The element-force sections of the report.
     { K::report_forces(model, out) } -> std::same_as<void>;
 };
+// clang-format on
 
 }  // namespace tvx

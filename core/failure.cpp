@@ -87,9 +87,6 @@ std::string failure_text(const Failure& f, FailureStyle style)
     return text;
 }
 
-int failure_status(const Failure& f, FailureStyle style)
-{
-    return style == FailureStyle::runtime_error ? f.code() : 217;
-}
+int failure_status(const Failure& f, FailureStyle style) { return style == FailureStyle::runtime_error ? f.code() : 217; }
 
 }  // namespace tvx

@@ -18,10 +18,10 @@ namespace code {
 inline constexpr int file_not_found = 2;
 inline constexpr int invalid_filename = 3;
 inline constexpr int access_denied = 5;
-inline constexpr int read_error = 100;    // any other host error while reading
+inline constexpr int read_error = 100;  // any other host error while reading
 inline constexpr int disk_full = 101;
-inline constexpr int write_error = 102;   // any other host error while writing
-inline constexpr int invalid_input = 106; // malformed number, or data that gives no analysis
+inline constexpr int write_error = 102;    // any other host error while writing
+inline constexpr int invalid_input = 106;  // malformed number, or data that gives no analysis
 inline constexpr int out_of_memory = 203;
 }  // namespace code
 
@@ -47,10 +47,7 @@ enum class FailureKind { input_output, out_of_memory, data };
 
 class Failure : public std::exception {
 public:
-    Failure(int code, Site site, FailureKind kind = FailureKind::input_output)
-        : code_(code), site_(site), kind_(kind)
-    {
-    }
+    Failure(int code, Site site, FailureKind kind = FailureKind::input_output) : code_(code), site_(site), kind_(kind) {}
 
     int code() const { return code_; }
     Site site() const { return site_; }

@@ -74,8 +74,8 @@ void write_report_head(const Model<m>& md, Report& out)
     out.line("* DATI ELEMENTI / nodi (i,j), tipo-sezione, lungh, pne, mte");
     for (std::int32_t I = 1; I <= md.ne(); ++I) {
         const ELEM<m>& el = md.PA[I];
-        out << Int{I, 5} << Int{el.IE, 5} << Int{el.JE, 5} << Int{el.KE, 5} << Fixed{el.LE, 15, 2}
-            << Fixed{el.PNE, 15, 2} << Fixed{el.MTE, 15, 2};
+        out << Int{I, 5} << Int{el.IE, 5} << Int{el.JE, 5} << Int{el.KE, 5} << Fixed{el.LE, 15, 2} << Fixed{el.PNE, 15, 2}
+            << Fixed{el.MTE, 15, 2};
         out.end_line();
     }
     out.line("");

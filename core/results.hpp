@@ -71,22 +71,17 @@ struct SoilLine {
 template <class K>
 struct Results;
 
+// clang-format off
 template <class K>
-concept ResultsKind = ElementKind<K> && requires(Model<K::m>& md, int N)
-{
+concept ResultsKind = ElementKind<K> && requires(Model<K::m>& md, int N) {
     // Whether the elements rest on a soil (then soil(md, N) gives a SoilLine).
-    {
-        Results<K>::has_soil
-        } -> std::convertible_to<bool>;
-    {
-        Results<K>::forces(md, N)
-        } -> std::same_as<ElementForces>;
+    { Results<K>::has_soil } -> std::convertible_to<bool>;
+    { Results<K>::forces(md, N) } -> std::same_as<ElementForces>;
     // The bending moment of the general solution along element N, with the
     // report's sign: M(0) is the moment at end i, M(LE) the one at end j.
-    {
-        Results<K>::moment(md, N)
-        } -> std::same_as<Line>;
+    { Results<K>::moment(md, N) } -> std::same_as<Line>;
 };
+// clang-format on
 
 // The reaction at one constrained variable (1 z, 2 rotx, 3 roty) of a node.
 struct Reaction {

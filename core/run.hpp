@@ -56,10 +56,7 @@ class Run {
 public:
     static constexpr int m = K::m;
 
-    Run(Console& console, FileSystem& files, RunOptions options = {})
-        : con_(console), fs_(files), opt_(std::move(options))
-    {
-    }
+    Run(Console& console, FileSystem& files, RunOptions options = {}) : con_(console), fs_(files), opt_(std::move(options)) {}
 
     Model<m> model;
 
@@ -190,11 +187,13 @@ public:
         in_stage("INITWORKAREA", [&] {
             const std::int64_t n = std::int64_t{3} * model.nn();
             if (n > INT32_MAX) throw Failure(code::out_of_memory, Site::work_area, FailureKind::out_of_memory);
-            allocate([&] {
-                model.S.assign(static_cast<std::size_t>(n), 0.0);
-                model.P.assign(static_cast<std::size_t>(n), 0.0);
-                model.U.assign(static_cast<std::size_t>(n), 0.0);
-            }, Site::work_area);
+            allocate(
+                [&] {
+                    model.S.assign(static_cast<std::size_t>(n), 0.0);
+                    model.P.assign(static_cast<std::size_t>(n), 0.0);
+                    model.U.assign(static_cast<std::size_t>(n), 0.0);
+                },
+                Site::work_area);
         });
     }
 
@@ -411,8 +410,7 @@ private:
     void check_element(std::int32_t N)
     {
         const ELEM<m>& el = model.PA[N];
-        if (!(el.LE > 0))
-            data_error(N, "lunghezza nulla, nodi " + std::to_string(el.IE) + " e " + std::to_string(el.JE));
+        if (!(el.LE > 0)) data_error(N, "lunghezza nulla, nodi " + std::to_string(el.IE) + " e " + std::to_string(el.JE));
         if (!std::isfinite(el.LE) || !std::isfinite(el.CA) || !std::isfinite(el.SA))
             data_error(N, "lunghezza non finita, nodi " + std::to_string(el.IE) + " e " + std::to_string(el.JE));
         const std::string why = K::check(model, N);

@@ -80,7 +80,7 @@ int run_bytes(const std::uint8_t* data, std::size_t size)
         const std::string& report = files.files["fuzz.out"];
         const std::size_t numbers = report.find(">>>........................................................>>>>>>>>> INPUT");
         const bool shows_non_finite = numbers != std::string::npos && (report.find("Nan", numbers) != std::string::npos ||
-                                                                        report.find("Inf", numbers) != std::string::npos);
+                                                                       report.find("Inf", numbers) != std::string::npos);
         if ((!finite || shows_non_finite) && !warned) std::abort();
         if ((status == status::ok) == warned) std::abort();
     }

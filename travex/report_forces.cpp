@@ -15,8 +15,8 @@ void GrillageBeam::report_forces(Model<m>& md, Report& out)
     out.line("* SOLLECITAZIONI ASTE (soluzione generale) / Ti, Tj Mti, Mtj");
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
         const GeneralForces f = general_forces(md.PA[N]);
-        out << " " << Int{N, 3} << "   " << Fixed{f.TI, 15, 3} << " " << Fixed{f.TJ, 15, 3} << "   " << Fixed{f.Mti, 10, 3}
-            << " " << Fixed{f.Mtj, 10, 3};
+        out << " " << Int{N, 3} << "   " << Fixed{f.TI, 15, 3} << " " << Fixed{f.TJ, 15, 3} << "   " << Fixed{f.Mti, 10, 3} << " "
+            << Fixed{f.Mtj, 10, 3};
         out.end_line();
     }
     out.line("");

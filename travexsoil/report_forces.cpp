@@ -45,8 +45,8 @@ void WinklerBeam::report_forces(Model<m>& md, Report& out)
     out.line("* SOLLECITAZIONI ASTE (soluzione generale) / Ti, Tj, Mi, Mj, Mti, Mtj");
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
         const GeneralForces f = general_forces(md, N);
-        out << " " << Int{N, 3} << "   " << Fixed{f.TI, 15, 3} << " " << Fixed{f.TJ, 15, 3} << "   " << Fixed{f.MFI, 10, 3}
-            << " " << Fixed{f.MFJ, 10, 3} << "   " << Fixed{f.MTI, 10, 3} << " " << Fixed{f.MTJ, 10, 3};
+        out << " " << Int{N, 3} << "   " << Fixed{f.TI, 15, 3} << " " << Fixed{f.TJ, 15, 3} << "   " << Fixed{f.MFI, 10, 3} << " "
+            << Fixed{f.MFJ, 10, 3} << "   " << Fixed{f.MTI, 10, 3} << " " << Fixed{f.MTJ, 10, 3};
         out.end_line();
     }
     out.line("");

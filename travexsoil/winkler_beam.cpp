@@ -149,8 +149,8 @@ std::string WinklerBeam::check(const Model<m>& md, int N)
     const double ALPHA = alpha(t);
     const double x2 = (2 * ALPHA) * el.LE;
     if (!std::isfinite(std::sinh(x2)) || !std::isfinite(std::cosh(x2)))
-        return "elemento troppo lungo per il suolo: funzioni iperboliche non finite (ALPHA*LE = " +
-               fixed(ALPHA * el.LE, 0, 2) + ")";
+        return "elemento troppo lungo per il suolo: funzioni iperboliche non finite (ALPHA*LE = " + fixed(ALPHA * el.LE, 0, 2) +
+               ")";
     return {};
 }
 

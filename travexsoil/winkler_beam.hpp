@@ -36,8 +36,7 @@ struct WinklerBeam {
     static constexpr std::string_view task_line = ">>> TASK      : Analisi elastica di graticci piani su suolo alla Winkler";
     static constexpr std::string_view geometry_header =
         "* DATI TIPO SEZIONE / geometria (Area, Mom.Inerzia fles., Mom.Inerzia tors., fatt.taglio)";
-    static constexpr std::string_view moduli_header =
-        "* DATI TIPO SEZIONE / moduli elastici (E, G), coeff. Winkler Kf=k0*B";
+    static constexpr std::string_view moduli_header = "* DATI TIPO SEZIONE / moduli elastici (E, G), coeff. Winkler Kf=k0*B";
 
     // From this ALPHA*LE up the soil functions are evaluated as written;
     // below it the power series are used.

@@ -107,7 +107,8 @@ void rigid_tilt(Model<m>& md, double a, double bx, double by)
 // numbering and geometry.
 template <class K>
 struct PreparedModel {
-    PreparedModel(const std::vector<ETYPE>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems) : run(console, files)
+    PreparedModel(const std::vector<ETYPE>& secs, const std::vector<Nd>& nodes, const std::vector<El>& elems)
+        : run(console, files)
     {
         Model<K::m>& md = run.model;
         for (const ETYPE& s : secs) md.PT.push_back(s);

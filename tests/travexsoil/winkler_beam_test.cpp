@@ -14,10 +14,7 @@ namespace {
 
 using Travexsoil = InProcessRun<WinklerBeam>;
 
-ETYPE section(double E, double JF, double KF, double JT = 5e-3, double G = 1.2e7)
-{
-    return {0.1, JF, JT, 1, E, G, KF};
-}
+ETYPE section(double E, double JF, double KF, double JT = 5e-3, double G = 1.2e7) { return {0.1, JF, JT, 1, E, G, KF}; }
 
 // One element from node 1 to node 2 along (CA, SA), its six variables free
 // and numbered 1..6, as the numbering and geometry leave it.
@@ -161,7 +158,8 @@ TEST(WinklerBeam, OrderOfEvaluation)
     EXPECT_EQ(P[1], (-fe.SM0 * 0.8) + (SMT0 * 0.6));
     EXPECT_EQ(P[5], (-fe.SM0 * 0.6) + (SMT0 * 0.8));
 
-    const double A[5][6] = {{0, -0.6, -0.8, 0, 0.6, 0.8}, {1, 0, 0, 0, 0, 0}, {0, 0.8, -0.6, 0, 0, 0}, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0.8, -0.6}};
+    const double A[5][6] = {
+        {0, -0.6, -0.8, 0, 0.6, 0.8}, {1, 0, 0, 0, 0, 0}, {0, 0.8, -0.6, 0, 0, 0}, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0.8, -0.6}};
     for (int i = 1; i <= 5; ++i)
         for (int j = 1; j <= 6; ++j) EXPECT_EQ(md.PC.A[i][j], A[i - 1][j - 1]) << i << "," << j;
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(md.PC.WE[k], k);
@@ -367,7 +365,8 @@ TEST(WinklerBeam, LongestElementForItsSoil)
         for (double v : WinklerBeam::span_loads(md, 1)) EXPECT_TRUE(std::isfinite(v)) << LE;
     }
     Model<5> md = one_element(t, 355.3);
-    EXPECT_EQ(WinklerBeam::check(md, 1), "elemento troppo lungo per il suolo: funzioni iperboliche non finite (ALPHA*LE = 355.30)");
+    EXPECT_EQ(WinklerBeam::check(md, 1),
+              "elemento troppo lungo per il suolo: funzioni iperboliche non finite (ALPHA*LE = 355.30)");
 }
 
 struct BadData {
@@ -401,16 +400,24 @@ TEST_P(WinklerDataError, StopsBeforeAnalysis)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WinklerDataError,
-    ::testing::Values(
-        BadData{"NegativeKF", {soil, {0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, -1}}, {{1, 2}, {2, 3, 2}},
-                "Errore nei dati: elemento 2 (riga 14): coefficiente di Winkler KF negativo (tipo sezione 2)"},
-        BadData{"ZeroE", {soil, {0.1, 0.01, 5e-3, 1, 0, 1.2e7, 5e4}}, {{1, 2, 2}, {2, 3}},
-                "Errore nei dati: elemento 1 (riga 13): rigidezza flessionale E*JF non positiva (tipo sezione 2)"},
-        BadData{"NegativeJFWithoutSoil", {{0.1, -0.01, 5e-3, 1, 3e7, 1.2e7, 0}}, {{1, 2}, {2, 3}},
-                "Errore nei dati: elemento 1 (riga 12): rigidezza flessionale E*JF non positiva (tipo sezione 1)"},
-        BadData{"TooLongForItsSoil", {soil, {0.1, 0.25, 5e-3, 1, 1, 1.2e7, 1e8}}, {{1, 2}, {3, 1, 2}},
-                "Errore nei dati: elemento 2 (riga 14): elemento troppo lungo per il suolo: funzioni iperboliche non "
-                "finite (ALPHA*LE = 800.00)"}),
+    ::testing::Values(BadData{"NegativeKF",
+                              {soil, {0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, -1}},
+                              {{1, 2}, {2, 3, 2}},
+                              "Errore nei dati: elemento 2 (riga 14): coefficiente di Winkler KF negativo (tipo sezione 2)"},
+                      BadData{"ZeroE",
+                              {soil, {0.1, 0.01, 5e-3, 1, 0, 1.2e7, 5e4}},
+                              {{1, 2, 2}, {2, 3}},
+                              "Errore nei dati: elemento 1 (riga 13): rigidezza flessionale E*JF non positiva (tipo sezione 2)"},
+                      BadData{"NegativeJFWithoutSoil",
+                              {{0.1, -0.01, 5e-3, 1, 3e7, 1.2e7, 0}},
+                              {{1, 2}, {2, 3}},
+                              "Errore nei dati: elemento 1 (riga 12): rigidezza flessionale E*JF non positiva (tipo sezione 1)"},
+                      BadData{
+                          "TooLongForItsSoil",
+                          {soil, {0.1, 0.25, 5e-3, 1, 1, 1.2e7, 1e8}},
+                          {{1, 2}, {3, 1, 2}},
+                          "Errore nei dati: elemento 2 (riga 14): elemento troppo lungo per il suolo: funzioni iperboliche non "
+                          "finite (ALPHA*LE = 800.00)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
