@@ -14,6 +14,7 @@
 
 #include "band.hpp"
 #include "grid.hpp"
+#include "timing.hpp"
 
 namespace tvx::bench {
 namespace {
@@ -83,44 +84,16 @@ const BandCase& band_case(int n)
     return *c;
 }
 
-void size_counters(benchmark::State& state, int NA, int BAND)
-{
-    state.counters["NA"] = NA;
-    state.counters["BAND"] = BAND;
-}
-
 void BM_BANDDEC(benchmark::State& state)
 {
     const BandCase& c = band_case(static_cast<int>(state.range(0)));
-    BandMatrix ST;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ST = c.K;
-        state.ResumeTiming();
-        BANDDEC(ST, c.NA, c.BAND);
-        benchmark::DoNotOptimize(ST.row(1));
-        benchmark::ClobberMemory();
-    }
-    size_counters(state, c.NA, c.BAND);
-    state.counters["madd"] = static_cast<double>(c.multiply_adds);
-    state.counters["madd/s"] =
-        benchmark::Counter(static_cast<double>(c.multiply_adds), benchmark::Counter::kIsIterationInvariantRate);
+    time_banddec(state, c.K, c.NA, c.BAND, c.multiply_adds);
 }
 
 void BM_BANDSOL(benchmark::State& state)
 {
     const BandCase& c = band_case(static_cast<int>(state.range(0)));
-    Vec1<double> S;
-    double DOT = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        S = c.b;
-        state.ResumeTiming();
-        BANDSOL(c.factors, S, DOT, c.NA, c.BAND);
-        benchmark::DoNotOptimize(DOT);
-        benchmark::ClobberMemory();
-    }
-    size_counters(state, c.NA, c.BAND);
+    time_bandsol(state, c.factors, c.b, c.NA, c.BAND);
 }
 
 BENCHMARK(BM_BANDDEC)->ArgName("n")->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include "grid.hpp"
 #include "grillage_beam.hpp"
 #include "run.hpp"
+#include "timing.hpp"
 
 namespace tvx::bench {
 namespace {
@@ -94,12 +95,6 @@ GrillageCase& grillage_case(int n)
     return *c;
 }
 
-void size_counters(benchmark::State& state, const Model<GrillageBeam::m>& md)
-{
-    state.counters["NA"] = md.NA;
-    state.counters["BAND"] = md.BAND;
-}
-
 void BM_Grillage_MATRICEELASTICA(benchmark::State& state)
 {
     GrillageCase& c = grillage_case(static_cast<int>(state.range(0)));
@@ -108,44 +103,20 @@ void BM_Grillage_MATRICEELASTICA(benchmark::State& state)
         benchmark::DoNotOptimize(c.run.model.ST.row(1));
         benchmark::ClobberMemory();
     }
-    size_counters(state, c.run.model);
+    size_counters(state, c.run.model.NA, c.run.model.BAND);
     state.counters["NE"] = c.run.model.NE;
 }
 
 void BM_Grillage_BANDDEC(benchmark::State& state)
 {
     GrillageCase& c = grillage_case(static_cast<int>(state.range(0)));
-    const Model<GrillageBeam::m>& md = c.run.model;
-    BandMatrix ST;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ST = c.K;
-        state.ResumeTiming();
-        BANDDEC(ST, md.NA, md.BAND);
-        benchmark::DoNotOptimize(ST.row(1));
-        benchmark::ClobberMemory();
-    }
-    size_counters(state, md);
-    state.counters["madd"] = static_cast<double>(c.multiply_adds);
-    state.counters["madd/s"] =
-        benchmark::Counter(static_cast<double>(c.multiply_adds), benchmark::Counter::kIsIterationInvariantRate);
+    time_banddec(state, c.K, c.run.model.NA, c.run.model.BAND, c.multiply_adds);
 }
 
 void BM_Grillage_BANDSOL(benchmark::State& state)
 {
     GrillageCase& c = grillage_case(static_cast<int>(state.range(0)));
-    const Model<GrillageBeam::m>& md = c.run.model;
-    Vec1<double> S;
-    double DOT = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        S = c.b;
-        state.ResumeTiming();
-        BANDSOL(c.factors, S, DOT, md.NA, md.BAND);
-        benchmark::DoNotOptimize(DOT);
-        benchmark::ClobberMemory();
-    }
-    size_counters(state, md);
+    time_bandsol(state, c.factors, c.b, c.run.model.NA, c.run.model.BAND);
 }
 
 BENCHMARK(BM_Grillage_MATRICEELASTICA)->ArgName("n")->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
