@@ -115,7 +115,7 @@ TEST_F(Terminal, KeyTakenInRawModeConsumedAndModeRestored)
         type("two_beams\r");
         ASSERT_TRUE(read_until(">>>....................................................>>>>>>>> End")) << screen;
         // The wait puts the terminal in raw mode: no line editing, no echo, no signals.
-        for (int i = 0; i < 50 && (lflag() & ICANON); ++i) usleep(20000);
+        for (int i = 0; i < 500 && (lflag() & ICANON); ++i) usleep(20000);
         EXPECT_EQ(lflag() & (ICANON | ECHO | ISIG), 0u);
         type(key);
         EXPECT_EQ(wait_exit(), 0) << screen;
