@@ -432,13 +432,9 @@ private:
         const std::array<double, 6> load = K::span_loads(md, N);
         for (double v : load)
             if (!std::isfinite(v)) data_error(N, "carichi nodali equivalenti non finiti");
-        int k = 0;
-        for (std::int32_t node : {el.IE, el.JE}) {
-            for (int I = 1; I <= 3; ++I, ++k) {
-                const std::int32_t w = md.PN[node].W[I];
-                if (w <= md.NA) md.P[w] = md.P[w] + load[static_cast<std::size_t>(k)];
-            }
-        }
+        const Arr1<std::int32_t, 6> WE = equation_map(md, el);
+        for (int k = 1; k <= 6; ++k)
+            if (WE[k] <= md.NA) md.P[WE[k]] = md.P[WE[k]] + load[static_cast<std::size_t>(k - 1)];
     }
 
     // The loads and prescribed values must be finite numbers.
