@@ -76,7 +76,13 @@ std::string utf8_text(std::string_view text)
         } else {
             len = 0;
         }
-        if (len) {
+        // U+FFFE and U+FFFF are not characters of XML 1.0.
+        const bool xml_char = !(len == 3 && c == 0xef && static_cast<unsigned char>(text[i + 1]) == 0xbf &&
+                                static_cast<unsigned char>(text[i + 2]) >= 0xbe);
+        if (len && !xml_char) {
+            out += '?';
+            i += len;
+        } else if (len) {
             out.append(text.substr(i, len));
             i += len;
         } else {

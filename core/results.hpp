@@ -206,7 +206,8 @@ struct Peak {
 std::vector<Peak> peaks(const Line& f, double L, int n = 32);
 
 // An 8-bit text (a title as read) as UTF-8: valid UTF-8 is kept, any other
-// byte is taken as Latin-1; control characters other than tab become '?'.
+// byte is taken as Latin-1; control characters other than tab, and U+FFFE
+// and U+FFFF, which XML 1.0 forbids, become '?'.
 std::string utf8_text(std::string_view text);
 
 }  // namespace tvx

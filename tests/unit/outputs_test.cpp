@@ -27,6 +27,7 @@ TEST(Utf8Text, KeepsUtf8AndReadsOtherBytesAsLatin1)
          "a\tb?c?"},                               // control characters
         {"\xf0\x9f\x8f\x97", "\xf0\x9f\x8f\x97"},  // four bytes
         {"\xc3", "\xc3\x83"},                      // cut short
+        {"a\xef\xbf\xbe" "b\xef\xbf\xbf" "c\xef\xbf\xbd", "a?b?c\xef\xbf\xbd"},  // U+FFFE, U+FFFF; U+FFFD kept
     };
     for (const auto& c : cases) EXPECT_EQ(utf8_text(c.in), c.out) << c.in;
 }
