@@ -1,7 +1,8 @@
 # One example run from the command line as a script would: from a folder
 # above the data file, named with its path and ".dat", with --json --svg.
 # The report must be the reviewed one byte for byte, the console the
-# interactive one with the name after the prompt, the exit status 0; the
+# interactive one with the name after the prompt, the exit status 0 (or the
+# one in CASE.status); the
 # JSON document must satisfy the schema and the drawing be well-formed SVG.
 #   PROGRAM, CASE_DIR, CASE, WORK_DIR, PYTHON, CHECK (check_outputs.py), SCHEMA
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -16,9 +17,13 @@ execute_process(COMMAND ${PROGRAM} --json data/${CASE}.dat --svg
   RESULT_VARIABLE status
   TIMEOUT 60)
 
+set(expected_status 0)
+if(EXISTS ${CASE_DIR}/${CASE}.status)
+  file(STRINGS ${CASE_DIR}/${CASE}.status expected_status LIMIT_COUNT 1)
+endif()
 set(failed "")
-if(NOT status STREQUAL "0")
-  string(APPEND failed "exit status ${status}, expected 0\n")
+if(NOT status STREQUAL expected_status)
+  string(APPEND failed "exit status ${status}, expected ${expected_status}\n")
 endif()
 if(errors)
   string(APPEND failed "standard error: ${errors}\n")

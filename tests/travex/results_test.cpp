@@ -199,6 +199,23 @@ TEST(Outputs, FailedWriteEndsTheRunLikeOneOfTheReport)
     EXPECT_EQ(r.console.output.find(">>>>>>>> End"), std::string::npos);
 }
 
+TEST(Outputs, NonFiniteResultsAreNullAndTheTitleIsValidXml)
+{
+    const std::string data = read_file(std::filesystem::path(TVX_SOURCE_DIR) / "tests/results/cases/travex/nonfinite_title.dat");
+    RunWithOutputs r(data);
+    ASSERT_EQ(r.status, 1) << r.console.output;
+    const nlohmann::json j = nlohmann::json::parse(r.files.files.at("case.json"));
+    EXPECT_EQ(j["title"], "Non finito ? e ?");
+    // The fixed-end beam under 1e308 deflects by a finite 4.9e302; its
+    // shears overflow.
+    EXPECT_NEAR(j["displacements"][1]["z"].get<double>(), -4.9074074074074e302, 1e290);
+    EXPECT_TRUE(j["element_forces"][0]["general"]["TI"].is_null());
+    EXPECT_TRUE(j["element_forces"][0]["nodal"]["T"].is_null());
+    const std::string& svg = r.files.files.at("case.svg");
+    EXPECT_NE(svg.find("Non finito ? e ?"), std::string::npos);
+    EXPECT_EQ(svg.find("\xef\xbf\xbf"), std::string::npos);
+}
+
 // A grid of 16 x 10 nodes and 294 elements, loaded on every node.
 std::string large_grid()
 {
