@@ -34,6 +34,7 @@ enum class Site : std::uint32_t {
     data_read = 0x0202,
     data_integer = 0x0203,
     data_real = 0x0204,
+    data_not_text = 0x0205,
     work_area = 0x0301,
     band_matrix = 0x0302,
     element_data = 0x0401,

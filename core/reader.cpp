@@ -145,7 +145,19 @@ bool Reader::fill()
     }
     pos_ = 0;
     if (len_ == 0) eof_ = true;
+    // FF FE or FE FF at the start: the byte order mark of UTF-16.
+    for (std::size_t i = 0; i < len_ && served_ < 2; ++i, ++served_) {
+        const auto c = static_cast<unsigned char>(buf_[i]);
+        if (served_ == 0) head_ = c;
+        if (served_ == 1 && ((head_ == 0xFF && c == 0xFE) || (head_ == 0xFE && c == 0xFF))) not_text();
+    }
     return len_ > 0;
+}
+
+void Reader::not_text() const
+{
+    throw Failure(code::invalid_input, Site::data_not_text, FailureKind::data)
+        .add_call(where(line_) + "il file non e' testo (UTF-16 o byte nulli): salvarlo come testo");
 }
 
 int Reader::peek()
@@ -157,6 +169,7 @@ int Reader::peek()
         len_ = pos_;
         return -1;
     }
+    if (c == 0) not_text();
     return c;
 }
 

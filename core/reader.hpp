@@ -1,7 +1,9 @@
 // Reader of the free-format data file: tokens separated by any characters of
 // code 32 or less, lines ending in CR LF, LF or CR, and Ctrl-Z (byte 26)
 // ending the file wherever it stands. A malformed value throws Failure with
-// code 106 and a line naming the file, the line number and the token.
+// code 106 and a line naming the file, the line number and the token. A file
+// that is not 8-bit text (a NUL byte read, or the byte order mark of UTF-16
+// at its start) is refused the same way when the reader meets it.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +46,8 @@ private:
     // Next byte (0..255) without consuming it, or -1 at the end of the file;
     // a Ctrl-Z ends the file for good.
     int peek();
+    // Refuse the file as not text, at the current line.
+    [[noreturn]] void not_text() const;
     // Consume the byte peek() returned, counting line ends.
     void advance();
     // Fetch the next chunk into buf_; false at the end of the file.
@@ -64,6 +68,8 @@ private:
     std::size_t len_ = 0;  // bytes held in buf_
     bool eof_ = false;     // the file has ended (end of data or Ctrl-Z): nothing more is read
     char last_ = 0;        // the last byte consumed; after a CR an LF belongs to the same line end
+    std::uint64_t served_ = 0;  // bytes fetched from the file, counted up to 2
+    unsigned char head_ = 0;    // the file's first byte, once fetched
     int line_ = 1;
     std::string token_;
 };

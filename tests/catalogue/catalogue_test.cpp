@@ -36,6 +36,7 @@ enum class Setup {
     data_is_folder,    // NAME.dat is a folder
     data_unreadable,   // NAME.dat has no read permission
     data_read_fails,   // NAME.dat opens but cannot be read (a link to /proc/self/mem)
+    data_zeros,        // NAME.dat is an endless stream of NUL bytes (a link to /dev/zero)
     report_is_folder,  // NAME.out is a folder
     folder_read_only,  // the folder of NAME.dat cannot be written
     disk_full,         // the folder is a tmpfs with no room for the report
@@ -200,6 +201,8 @@ TEST_P(Catalogue, EndsInAReportOrAClearMessage)
         fs::create_directory(data);
     } else if (c.setup == Setup::data_read_fails) {
         fs::create_symlink("/proc/self/mem", data);
+    } else if (c.setup == Setup::data_zeros) {
+        fs::create_symlink("/dev/zero", data);
     } else if (c.setup != Setup::no_data_file) {
         std::ofstream(data, std::ios::binary) << c.data();
     }
@@ -235,6 +238,16 @@ TEST_P(Catalogue, EndsInAReportOrAClearMessage)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left(), expected);
 }
+
+// text in UTF-16, little-endian with its byte order mark or big-endian without.
+std::string utf16(const std::string& text, bool little_endian)
+{
+    std::string s = little_endian ? "\xFF\xFE" : "";
+    for (const char c : text) s += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+    return s;
+}
+
+const std::string not_text = "il file non e' testo (UTF-16 o byte nulli): salvarlo come testo";
 
 std::string ten_megabyte_title()
 {
@@ -316,8 +329,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Every count past the end of the file reads as 0: an empty model, reported.
         Bad{"EmptyFile", Program::travex, [] { return std::string(); }, "case", Setup::none, 0, "    Titolo struttura : \n",
             false, true},
-        // Junk with few line ends: the counts stand past the end of the file and read as 0.
-        Bad{"BinaryJunk", Program::travex, binary_junk, "case", Setup::none, 0, ">>>>>>>> End\n", false, true},
+        // Junk holds NUL bytes: not text, refused at the first one met.
+        Bad{"BinaryJunk", Program::travex, binary_junk, "case", Setup::none, 106,
+            read_error("0000000000000205", "file \"case.dat\", riga 2: " + not_text, ""), true, false},
         Bad{"TenMegabyteTitle", Program::travex, ten_megabyte_title, "case", Setup::none, 0,
             "    Titolo struttura : " + std::string(60, 'x') + "\n", false, true},
         Bad{"CountOfTwoBillionWithThreeRecords", Program::travex, [] { return with_token(4, 1, "2000000000"); }, "case",
@@ -337,6 +351,20 @@ INSTANTIATE_TEST_SUITE_P(
             read_error("0000000000000204", "file \"case.dat\", riga 9: valore reale non valido \"inf\""), true, false},
         Bad{"RealBeyondTheDoubleRange", Program::travex, [] { return with_token(9, 3, "1e999"); }, "case", Setup::none, 106,
             read_error("0000000000000204", "file \"case.dat\", riga 9: valore reale non valido \"1e999\""), true, false},
+        Bad{"Utf16WithByteOrderMark", Program::travex, [] { return utf16(two_beams(), true); }, "case", Setup::none, 106,
+            read_error("0000000000000205", "file \"case.dat\", riga 1: " + not_text, ""), true, false},
+        Bad{"SoilUtf16WithoutByteOrderMark", Program::travexsoil, [] { return utf16(two_soil_beams(), false); }, "case",
+            Setup::none, 217,
+            "An unhandled exception occurred at $0000000000000205 :\nEDataError : Invalid input\n  file \"case.dat\", riga 1: " +
+                not_text + "\n  INPUTDATISTRUTTURA\n  TRAVEXSOIL\n\n",
+            true, false},
+        Bad{"NulByteInAHeading", Program::travex, [] { return with_token(5, 0, std::string("SEZ\0IONI", 8)); }, "case",
+            Setup::none, 106, read_error("0000000000000205", "file \"case.dat\", riga 5: " + not_text), true, false},
+        // An endless stream of NUL bytes ends at its first byte.
+        Bad{"EndlessZeros", Program::travex, two_beams, "case", Setup::data_zeros, 106,
+            read_error("0000000000000205", "file \"case.dat\", riga 1: " + not_text, ""), true, false},
+        Bad{"Utf8ByteOrderMarkIsText", Program::travex, [] { return "\xEF\xBB\xBF" + two_beams(); }, "case", Setup::none, 0,
+            ">>>>>>>> End\n", false, true},
         Bad{"FileEndsBeforeTheElements", Program::travex, [] { return two_beams().substr(0, two_beams().find("ELEMENTI")); },
             "case", Setup::none, 106,
             read_error("0000000000000204", "file \"case.dat\", riga 10: manca un valore reale, il file e' finito"), true, false}),

@@ -24,6 +24,7 @@ using test::MemFile;
 
 const std::string file_prefix = R"(file "f.dat", )";
 const std::string missing_real = "manca un valore reale, il file e' finito";
+const std::string not_text = "il file non e' testo (UTF-16 o byte nulli): salvarlo come testo";
 
 std::string shortest(double v)
 {
@@ -38,6 +39,7 @@ const char* site_name(Site site)
     case Site::data_integer: return "int";
     case Site::data_real: return "real";
     case Site::data_read: return "read";
+    case Site::data_not_text: return "text";
     default: return "other";
     }
 }
@@ -163,6 +165,18 @@ std::vector<Case> cases()
          "\x7f"
          "5",
          "r", R"(!106 real riga 1: valore reale non valido "?5")"},
+
+        // Files that are not 8-bit text: a NUL byte wherever the reader meets
+        // it, the byte order mark of UTF-16 at the start. Bytes past a Ctrl-Z
+        // are never met; the byte order mark of UTF-8 is text.
+        {"nul_in_skipped_line", std::string("a\nb\0c\n5", 7), "ssi", "!106 text riga 2: " + not_text},
+        {"nul_in_token", std::string("1 2\0003", 5), "iii", "1 2 !106 text riga 1: " + not_text},
+        {"nul_only", std::string(8, '\0'), "s", "!106 text riga 1: " + not_text},
+        {"utf16le_bom", std::string("\xFF\xFE" "1\0\n\0", 6), "i", "!106 text riga 1: " + not_text},
+        {"utf16be_bom_then_no_nul", "\xFE\xFF\x4E\x2D", "s", "!106 text riga 1: " + not_text},
+        {"nul_after_ctrl_z", std::string("5\x1a\0", 3), "is", "5"},
+        {"utf16_bom_bytes_later", "a\xFF\xFE\n5", "si", "5"},
+        {"utf8_bom", "\xEF\xBB\xBFhead\n5", "si", "5"},
 
         // A host read error carries the reader's position.
         {"read_error", "a\nb\nc\n5", "ssi", "!100 read riga 3: errore di lettura", 4},
