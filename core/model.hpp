@@ -27,6 +27,7 @@ struct ETYPE {
     double E = 0;    // Young's modulus
     double G = 0;    // shear modulus
     double KF = 0;   // Winkler soil coefficient Kf = k0*B (travexsoil only)
+    int line = 0;    // line of the data file it was read from
 };
 
 struct NODE {

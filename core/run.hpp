@@ -142,6 +142,7 @@ public:
             for (std::int32_t k = 1; k <= model.nt(); ++k) {
                 ETYPE t;
                 r.read_int();
+                t.line = r.line();
                 t.AN = r.read_real();
                 t.JF = r.read_real();
                 t.JT = r.read_real();
@@ -230,6 +231,7 @@ public:
             for (std::int32_t N = 1; N <= md.ne(); ++N) {
                 ELEM<m>& el = md.PA[N];
                 check_references(N);
+                check_section(el.KE);
                 const std::int32_t I = MIN(el.IE, el.JE);
                 const std::int32_t J = MAX(el.IE, el.JE);
                 for (int KI = 1; KI <= 3; ++KI) {
@@ -404,6 +406,29 @@ private:
                 data_error(N, "nodo " + std::to_string(node) + " inesistente (nodi 1.." + std::to_string(model.nn()) + ")");
         if (el.KE < 1 || el.KE > model.nt())
             data_error(N, "tipo sezione " + std::to_string(el.KE) + " inesistente (tipi 1.." + std::to_string(model.nt()) + ")");
+    }
+
+    // No value of section type k may be negative: a zero JT is a beam hinged
+    // in torsion and a zero JF one that nothing bends, but a negative value
+    // has no physical meaning and can make the stiffness indefinite.
+    void check_section(std::int32_t k) const
+    {
+        const ETYPE& t = model.PT[k];
+        const std::pair<double, const char*> values[] = {
+            {t.AN, "area AN negativa"},
+            {t.JF, "momento d'inerzia flessionale JF negativo"},
+            {t.JT, "momento d'inerzia torsionale JT negativo"},
+            {t.XHI, "fattore di taglio XHI negativo"},
+            {t.E, "modulo di Young E negativo"},
+            {t.G, "modulo di taglio G negativo"},
+        };
+        for (const auto& [v, why] : values) {
+            if (v < 0) {
+                Failure f(code::invalid_input, Site::element_data, FailureKind::data);
+                f.add_call("Errore nei dati: tipo sezione " + std::to_string(k) + " (riga " + std::to_string(t.line) + "): " + why);
+                throw f;
+            }
+        }
     }
 
     // Element N, with its geometry computed, must give a finite element of the kind.

@@ -28,15 +28,13 @@ struct GrillageBeam {
         "* DATI TIPO SEZIONE / geometria (Area, Mom.In.fles., Mom.In.tors., fatt.taglio)";
     static constexpr std::string_view moduli_header = "* DATI TIPO SEZIONE / moduli elastici (E, G)";
 
-    // The shear parameter divides by G*XHI*AN and BETA by (1 + C)*LE.
+    // The shear parameter divides by G*XHI*AN. With no section value
+    // negative, C >= 0 and the divisor (1 + C)*LE of BETA is never zero.
     static std::string check(const Model<m>& md, int N)
     {
         const ELEM<m>& el = md.PA[N];
         const ETYPE& t = md.PT[el.KE];
-        const std::string section = " (tipo sezione " + std::to_string(el.KE) + ")";
-        if ((t.G * t.XHI) * t.AN == 0) return "rigidezza a taglio G*XHI*AN nulla" + section;
-        const double C = ((12 * t.E) * t.JF) / ((el.LE * el.LE) * ((t.G * t.XHI) * t.AN));
-        if ((1 + C) * el.LE == 0) return "fattore (1 + C)*LE nullo" + section;
+        if ((t.G * t.XHI) * t.AN == 0) return "rigidezza a taglio G*XHI*AN nulla (tipo sezione " + std::to_string(el.KE) + ")";
         return {};
     }
 

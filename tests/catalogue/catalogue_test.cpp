@@ -277,6 +277,17 @@ std::string widest_band(bool with_kf)
     return data_file({with_kf ? soil : sec}, nodes, {{1, 20000}}, with_kf);
 }
 
+// Two sections, the second with value `field` (0 AN .. 5 G) negative (and
+// XHI with it when both), used by the second of two elements.
+std::string negative_section(int field, bool xhi_too = false, bool with_kf = false)
+{
+    ETYPE bad = with_kf ? soil : sec;
+    double* values[] = {&bad.AN, &bad.JF, &bad.JT, &bad.XHI, &bad.E, &bad.G};
+    *values[field] = -*values[field];
+    if (xhi_too) bad.XHI = -bad.XHI;
+    return data_file({with_kf ? soil : sec, bad}, three, {{1, 2}, {2, 3, 2}}, with_kf);
+}
+
 const std::string analysed = preprocessing + ">>> Assemblaggio .............................>>>  Matrice Elastica\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -404,12 +415,26 @@ INSTANTIATE_TEST_SUITE_P(
             "case", Setup::none, 106,
             travex_data_error("Errore nei dati: elemento 1 (riga 12): rigidezza a taglio G*XHI*AN nulla (tipo sezione 1)"), true,
             false},
-        Bad{"OnePlusCIsZero", Program::travex,
-            [] {
-                return data_file({{3, -1, 1, 1, 1, 1}}, {{0, 0}, {2, 0}}, {{1, 2}}, false);
-            },
-            "case", Setup::none, 106,
-            travex_data_error("Errore nei dati: elemento 1 (riga 11): fattore (1 + C)*LE nullo (tipo sezione 1)"), true, false},
+        // A negative section value, named with the section's line: the
+        // second section, on line 7, used by the second element.
+        Bad{"NegativeArea", Program::travex, [] { return negative_section(0); }, "case", Setup::none, 106,
+            travex_data_error("Errore nei dati: tipo sezione 2 (riga 7): area AN negativa"), true, false},
+        Bad{"NegativeFlexuralInertia", Program::travex, [] { return negative_section(1); }, "case", Setup::none, 106,
+            travex_data_error("Errore nei dati: tipo sezione 2 (riga 7): momento d'inerzia flessionale JF negativo"), true,
+            false},
+        Bad{"NegativeTorsionalInertia", Program::travex, [] { return negative_section(2); }, "case", Setup::none, 106,
+            travex_data_error("Errore nei dati: tipo sezione 2 (riga 7): momento d'inerzia torsionale JT negativo"), true,
+            false},
+        Bad{"NegativeShearFactor", Program::travex, [] { return negative_section(3); }, "case", Setup::none, 106,
+            travex_data_error("Errore nei dati: tipo sezione 2 (riga 7): fattore di taglio XHI negativo"), true, false},
+        Bad{"NegativeYoungModulus", Program::travex, [] { return negative_section(4); }, "case", Setup::none, 106,
+            travex_data_error("Errore nei dati: tipo sezione 2 (riga 7): modulo di Young E negativo"), true, false},
+        // G and XHI both negative give a positive G*XHI*AN, refused all the same.
+        Bad{"NegativeShearModulus", Program::travex, [] { return negative_section(5, true); }, "case", Setup::none, 106,
+            travex_data_error("Errore nei dati: tipo sezione 2 (riga 7): fattore di taglio XHI negativo"), true, false},
+        Bad{"SoilNegativeTorsionalInertia", Program::travexsoil, [] { return negative_section(2, false, true); }, "case",
+            Setup::none, 217, soil_data_error("Errore nei dati: tipo sezione 2 (riga 7): momento d'inerzia torsionale JT negativo"),
+            true, false},
         Bad{"StiffnessOverflows", Program::travex,
             [] {
                 return data_file({{1, 1e300, 1e300, 1, 1e300, 1}}, three, {{1, 2}}, false);
@@ -483,13 +508,16 @@ INSTANTIATE_TEST_SUITE_P(
                 return data_file({sec}, {clamped, {4, 0, 0, 1e308}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}, false);
             },
             "case", Setup::none, 1, "Attenzione: risultati non finiti, elemento 1\n>>>", false, true},
+        // A cantilever bent at a right angle and hinged by JT = 0: the leg
+        // turns as a rigid body, and dividing by the rounding left in its
+        // pivot keeps the refinement from settling.
         Bad{"NoConvergence", Program::travex,
             [] {
-                return data_file({sec, {0.3, 0.02, -0.04, 1.2, 3e7, 1.2e7}, {0.3, 0.02, 0.12, 1.2, 3e7, 1.2e7}},
-                                 {clamped, {4, 0, 0, 1, 0, 1, 0, 1}, {8, 0, 0, 1, 0, 1, 0, 1}, {12, 0, 0, 0, 0, 1, 1, 1}},
-                                 {{1, 2, 1}, {2, 3, 2}, {3, 4, 3}}, false);
+                return data_file({{0.3, 0.02, 0, 1.2, 3e7, 1.2e7}}, {clamped, {4, 0, -1}, {4, 4, -1}}, {{1, 2}, {2, 3}}, false);
             },
-            "case", Setup::none, 1, "Attenzione il loop non converge!\nAttenzione: struttura labile, nodo 2, variabile rotx\n",
+            "case", Setup::none, 1,
+            "Attenzione il loop non converge!\nAttenzione: struttura labile, nodo 3, variabile rotx\nAttenzione: struttura "
+            "labile, nodo 3, variabile roty\n",
             false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

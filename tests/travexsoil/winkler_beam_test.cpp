@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadData{"NegativeJFWithoutSoil",
                               {{0.1, -0.01, 5e-3, 1, 3e7, 1.2e7, 0}},
                               {{1, 2}, {2, 3}},
-                              "Errore nei dati: elemento 1 (riga 12): rigidezza flessionale E*JF non positiva (tipo sezione 1)"},
+                              "Errore nei dati: tipo sezione 1 (riga 6): momento d'inerzia flessionale JF negativo"},
                       BadData{
                           "TooLongForItsSoil",
                           {soil, {0.1, 0.25, 5e-3, 1, 1, 1.2e7, 1e8}},
