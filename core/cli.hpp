@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cases_run.hpp"
 #include "console.hpp"
 #include "results_json.hpp"
 #include "results_svg.hpp"
@@ -40,6 +41,7 @@ struct CommandLine {
     std::optional<std::string> name;  // base name of the data file
     bool json = false;
     bool svg = false;
+    std::optional<std::string> cases;  // the load-case file
 };
 
 // Read the command line into cl. When the program is to end at once (help,
@@ -70,6 +72,11 @@ inline std::optional<int> parse_command_line(int argc, const char* const* argv, 
     app.add_flag("--svg", cl.svg,
                  std::string("disegna in NOME.svg la pianta con il diagramma dei momenti flettenti") +
                      (soil ? " e quello della pressione sul suolo" : ""));
+    std::string cases;
+    app.add_option("--cases", cases,
+                   "legge i casi di carico, le combinazioni e gli inviluppi dal file TOML FILE e scrive NOME.cas.out "
+                   "(solo con NOME)")
+        ->type_name("FILE");
     app.footer(
         "Stato di uscita: 0 analisi conclusa; 1 soluzione non convergente, struttura labile o risultati non finiti; "
         "64 riga di comando errata; altrimenti il codice dell'errore di ingresso/uscita.");
@@ -91,6 +98,13 @@ inline std::optional<int> parse_command_line(int argc, const char* const* argv, 
         return status::usage;
     }
     if (!name.empty()) cl.name = data_base_name(name);
+    if (!cases.empty()) {
+        if (!cl.name) {
+            err << prog << ": --cases vuole anche il file dati NOME (" << prog << " --help per l'uso)\n";
+            return status::usage;
+        }
+        cl.cases = cases;
+    }
     return std::nullopt;
 }
 
@@ -116,6 +130,8 @@ int program_main(int argc, const char* const* argv, std::string_view program_nam
         options.wait_key = false;
     }
     Run<K> run(console, files, options);
+    std::optional<CasesRun<K>> cases;
+    if (cl.cases) cases.emplace(run, files, *cl.cases);
     if (cl.json || cl.svg)
         run.after_output = [&] {
             if (cl.json) write_results_json<K>(run.model, files, program_name, version);

@@ -38,6 +38,7 @@ enum class Site : std::uint32_t {
     work_area = 0x0301,
     band_matrix = 0x0302,
     element_data = 0x0401,
+    case_file = 0x0402,
     report_create = 0x0501,
     report_write = 0x0502,
     report_close = 0x0503,

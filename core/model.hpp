@@ -46,6 +46,7 @@ template <int m>
 struct ELEM {
     std::int32_t IE = 0;  // first node; after the numbering the smaller node number
     std::int32_t JE = 0;  // second node; after the numbering the larger
+    bool reversed = false;  // the data file gave the larger node number first
     std::int32_t KE = 0;  // section type
     double LE = 0;        // length
     double CA = 0;        // direction cosines of the axis from IE to JE

@@ -55,10 +55,15 @@ template <ElementKind K>
 class Run {
 public:
     static constexpr int m = K::m;
+    using kind = K;
 
     Run(Console& console, FileSystem& files, RunOptions options = {}) : con_(console), fs_(files), opt_(std::move(options)) {}
 
     Model<m> model;
+
+    // Called right after PREPROCESSING, before any analysis (further input
+    // checked against the numbered model).
+    std::function<void()> after_preprocessing;
 
     // Called right after the report is written, while the model still holds
     // every result (further outputs, tests).
@@ -75,6 +80,7 @@ public:
             con_.line(">>> Preprocessing Dati");
             INITWORKAREA();
             PREPROCESSING();
+            if (after_preprocessing) after_preprocessing();
             con_.line(">>> Assemblaggio .............................>>>  Matrice Elastica");
             MATRICEELASTICA();
             con_.line(">>> Fattorizzazione");
@@ -243,6 +249,7 @@ public:
                         }
                     }
                 }
+                el.reversed = el.IE != I;
                 el.IE = I;
                 el.JE = J;
                 el.CA = md.PN[el.JE].X - md.PN[el.IE].X;

@@ -15,9 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
+#include "cases_run.hpp"
 #include "grillage_beam.hpp"
 #include "model_text.hpp"
 #include "winkler_beam.hpp"
@@ -54,6 +57,8 @@ struct Bad {
     bool exact;
     bool report;  // a report NAME.out is left
     std::uint64_t memory_limit = 0;
+    // A load-case file cases.toml beside the data file, read by the run.
+    std::string cases = {};
 };
 void PrintTo(const Bad& c, std::ostream* os) { *os << c.name; }
 
@@ -121,12 +126,18 @@ Outcome run_in(const fs::path& dir, const Bad& c)
         RunOptions options;
         options.memory_limit = c.memory_limit;
         Outcome o;
+        const auto with_cases = [&](auto& run) {
+            using R = std::remove_reference_t<decltype(run)>;
+            std::optional<CasesRun<typename R::kind>> cases;
+            if (!c.cases.empty()) cases.emplace(run, files, "cases.toml");
+            return run.run();
+        };
         if (c.program == Program::travex) {
             Run<GrillageBeam> run(console, files, options);
-            o.status = run.run();
+            o.status = with_cases(run);
         } else {
             Run<WinklerBeam> run(console, files, options);
-            o.status = run.run();
+            o.status = with_cases(run);
         }
         o.console = console.output;
         return o;
@@ -206,6 +217,7 @@ TEST_P(Catalogue, EndsInAReportOrAClearMessage)
     } else if (c.setup != Setup::no_data_file) {
         std::ofstream(data, std::ios::binary) << c.data();
     }
+    if (!c.cases.empty()) std::ofstream(dir / "cases.toml", std::ios::binary) << c.cases;
     if (c.setup == Setup::disk_full) {
         // Fill what is left of the tmpfs.
         std::ofstream filler(dir / "filler", std::ios::binary);
@@ -235,6 +247,7 @@ TEST_P(Catalogue, EndsInAReportOrAClearMessage)
     if (c.setup != Setup::no_data_file && c.setup != Setup::data_is_folder) expected.push_back(c.typed + ".dat");
     if (c.report) expected.push_back(report);
     if (c.setup == Setup::disk_full) expected.push_back("filler");
+    if (!c.cases.empty()) expected.push_back("cases.toml");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left(), expected);
 }
@@ -519,6 +532,56 @@ INSTANTIATE_TEST_SUITE_P(
             "Attenzione il loop non converge!\nAttenzione: struttura labile, nodo 3, variabile rotx\nAttenzione: struttura "
             "labile, nodo 3, variabile roty\n",
             false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The load-case file: every error names the file, the line and the column,
+// and ends the run before any analysis with code 106.
+std::string case_error(const std::string& line, const std::string& program = "TRAVEX")
+{
+    const std::string site = "0000000000000402";
+    const std::string head = program == "TRAVEX" ? "Runtime error 106 at $" + site + "\n"
+                                                 : "An unhandled exception occurred at $" + site + " :\nEDataError : Invalid input\n";
+    return preprocessing + head + "  file \"cases.toml\", riga " + line + "\n  CASIDICARICO\n  " + program + "\n\n";
+}
+Bad bad_cases(const char* name, std::string toml, const std::string& line)
+{
+    return Bad{name, Program::travex, two_beams, "case", Setup::none, 106, case_error(line), true, false, 0, std::move(toml)};
+}
+const std::string g2 = "[[case]]\nname = \"G2\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CaseFile, Catalogue,
+    ::testing::Values(
+        bad_cases("TomlSyntax", g2 + "nodal = [ { node = 2, Fz = -1.0 }\n", "3, colonna 35: sintassi TOML: Error while parsing array: encountered end-of-file"),
+        bad_cases("UnknownKey", g2 + "nodal = [ { node = 2, Fx = -1.0 } ]\n", "3, colonna 23: chiave sconosciuta \"Fx\""),
+        bad_cases("UnknownTopLevelKey", "[[cases]]\nname = \"G2\"\n", "1, colonna 3: chiave sconosciuta \"cases\""),
+        bad_cases("CaseNamedDati", "[[case]]\nname = \"dati\"\n", "2, colonna 8: il nome \"dati\" e' dei carichi del file dati"),
+        bad_cases("CaseTwice", g2 + g2, "4, colonna 8: caso \"G2\" gia' definito alla riga 2"),
+        bad_cases("CaseUnknownInACombination", g2 + "[[combination]]\nname = \"C\"\nfactors = { dati = 1.0, Q1 = 1.5 }\n",
+                  "5, colonna 25: caso \"Q1\" inesistente"),
+        bad_cases("CombinationTwice",
+                  "[[combination]]\nname = \"C\"\nfactors = { dati = 1 }\n[[combination]]\nname = \"C\"\nfactors = { dati = 2 }\n",
+                  "5, colonna 8: combinazione \"C\" gia' definita alla riga 2"),
+        bad_cases("CombinationUnknownInAnEnvelope",
+                  "[[combination]]\nname = \"C\"\nfactors = { dati = 1 }\n[[envelope]]\nname = \"E\"\ncombinations = [\"C\", \"D\"]\n",
+                  "6, colonna 22: combinazione \"D\" inesistente"),
+        bad_cases("NodeOutsideTheModel", g2 + "nodal = [ { node = 4, Fz = -1.0 } ]\n", "3, colonna 11: nodo 4 inesistente (nodi 1..3)"),
+        bad_cases("ElementOutsideTheModel", g2 + "span = [ { element = 0, pne = -1.0 } ]\n",
+                  "3, colonna 10: elemento 0 inesistente (elementi 1..2)"),
+        bad_cases("SettlementOnAFreeVariable", g2 + "settlement = [ { node = 2, z = -0.01 } ]\n",
+                  "3, colonna 16: cedimento su una variabile libera: nodo 2, variabile z"),
+        bad_cases("PointBeyondTheElement", g2 + "point = [ { element = 1, a = 4.5, Fz = -1.0 } ]\n",
+                  "3, colonna 11: carico concentrato ad a = 4.5000 fuori dall'elemento 1 (0..4.0000)"),
+        bad_cases("PatchBeforeTheElement", g2 + "patch = [ { element = 2, a = -0.5, b = 1.0, q = -1.0 } ]\n",
+                  "3, colonna 11: carico ripartito da a = -0.5000 fuori dall'elemento 2 (0..4.0000)"),
+        bad_cases("NotFinite", g2 + "nodal = [ { node = 2, Fz = inf } ]\n", "3, colonna 28: \"Fz\" non e' un numero finito"),
+        bad_cases("GroupNamesACaseTwice",
+                  "[[case]]\nname = \"Q1\"\n[[case]]\nname = \"Q2\"\n[[envelope]]\nname = \"E\"\npermanent = { dati = [1.0, 1.35] }\n"
+                  "variable = { Q1 = 1.5, Q2 = 1.5 }\nexclusive = [ [\"Q1\", \"Q2\"], [\"Q2\"] ]\n",
+                  "9, colonna 30: il caso \"Q2\" compare due volte nei gruppi esclusivi"),
+        Bad{"SoilSettlementOnAFreeVariable", Program::travexsoil, two_soil_beams, "case", Setup::none, 217,
+            case_error("3, colonna 16: cedimento su una variabile libera: nodo 2, variabile roty", "TRAVEXSOIL"), true, false, 0,
+            g2 + "settlement = [ { node = 2, roty = 0.001 } ]\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

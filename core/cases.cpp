@@ -1,0 +1,325 @@
+#include "cases.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <map>
+#include <set>
+
+#include <toml++/toml.h>
+
+namespace tvx {
+
+void case_error(const std::string& file, FilePos at, const std::string& what)
+{
+    Failure f(code::invalid_input, Site::case_file, FailureKind::data);
+    f.add_call("file \"" + printable(file) + "\", riga " + std::to_string(at.line) + ", colonna " + std::to_string(at.column) +
+               ": " + what);
+    throw f;
+}
+
+namespace {
+
+FilePos pos_of(const toml::source_region& r) { return {static_cast<int>(r.begin.line), static_cast<int>(r.begin.column)}; }
+
+// One table of the file, read key by key; every key it holds must be asked
+// for, the others are reported as unknown.
+class Entry {
+public:
+    Entry(const std::string& file, const toml::table& t, std::initializer_list<std::string_view> keys) : file_(file), t_(t)
+    {
+        for (auto&& [k, v] : t)
+            if (std::find(keys.begin(), keys.end(), k.str()) == keys.end())
+                case_error(file_, pos_of(k.source()), "chiave sconosciuta \"" + printable(k.str()) + "\"");
+    }
+
+    FilePos at() const { return pos_of(t_.source()); }
+    const toml::node* get(std::string_view key) const { return t_.get(key); }
+    FilePos at(std::string_view key) const { return pos_of(t_.get(key)->source()); }
+
+    std::string name() const
+    {
+        const toml::node* v = get("name");
+        if (!v) case_error(file_, at(), "manca il nome (name = \"...\")");
+        const std::optional<std::string> s = v->value<std::string>();
+        if (!v->is_string() || !s) case_error(file_, pos_of(v->source()), "il nome deve essere una stringa");
+        if (s->empty()) case_error(file_, pos_of(v->source()), "nome vuoto");
+        return *s;
+    }
+
+    // A number given as an integer or a real; missing is 0.
+    double real(std::string_view key) const
+    {
+        const toml::node* v = get(key);
+        if (!v) return 0;
+        return real_value(file_, *v, key);
+    }
+
+    static double real_value(const std::string& file, const toml::node& v, std::string_view key)
+    {
+        double x = 0;
+        if (v.is_integer())
+            x = static_cast<double>(*v.value<std::int64_t>());
+        else if (v.is_floating_point())
+            x = *v.value<double>();
+        else
+            case_error(file, pos_of(v.source()), "\"" + std::string(key) + "\" deve essere un numero");
+        if (!std::isfinite(x)) case_error(file, pos_of(v.source()), "\"" + std::string(key) + "\" non e' un numero finito");
+        return x;
+    }
+
+    std::int32_t index(std::string_view key) const
+    {
+        const toml::node* v = get(key);
+        if (!v) case_error(file_, at(), "manca \"" + std::string(key) + "\"");
+        const std::optional<std::int64_t> n = v->value<std::int64_t>();
+        if (!v->is_integer() || !n || *n < INT32_MIN || *n > INT32_MAX)
+            case_error(file_, pos_of(v->source()), "\"" + std::string(key) + "\" deve essere un numero intero");
+        return static_cast<std::int32_t>(*n);
+    }
+
+    // The tables of an array of tables (inline or not); none when missing.
+    std::vector<const toml::table*> tables(std::string_view key) const
+    {
+        std::vector<const toml::table*> out;
+        const toml::node* v = get(key);
+        if (!v) return out;
+        const toml::array* a = v->as_array();
+        if (!a) case_error(file_, pos_of(v->source()), "\"" + std::string(key) + "\" deve essere una lista di tabelle [ { ... } ]");
+        for (const toml::node& e : *a) {
+            if (!e.is_table())
+                case_error(file_, pos_of(e.source()), "\"" + std::string(key) + "\" deve essere una lista di tabelle [ { ... } ]");
+            out.push_back(e.as_table());
+        }
+        return out;
+    }
+
+    const toml::table* table(std::string_view key) const
+    {
+        const toml::node* v = get(key);
+        if (!v) return nullptr;
+        if (!v->is_table()) case_error(file_, pos_of(v->source()), "\"" + std::string(key) + "\" deve essere una tabella { ... }");
+        return v->as_table();
+    }
+
+    std::vector<NameRef> names(const toml::node& v, std::string_view key) const
+    {
+        const toml::array* a = v.as_array();
+        if (!a) case_error(file_, pos_of(v.source()), "\"" + std::string(key) + "\" deve essere una lista di nomi [\"...\"]");
+        std::vector<NameRef> out;
+        for (const toml::node& e : *a) {
+            if (!e.is_string())
+                case_error(file_, pos_of(e.source()), "\"" + std::string(key) + "\" deve essere una lista di nomi [\"...\"]");
+            out.push_back({*e.value<std::string>(), pos_of(e.source())});
+        }
+        return out;
+    }
+
+private:
+    const std::string& file_;
+    const toml::table& t_;
+};
+
+LoadCase read_case(const std::string& file, const toml::table& t)
+{
+    const Entry e(file, t, {"name", "nodal", "span", "settlement", "point", "patch"});
+    LoadCase c;
+    c.name = e.name();
+    c.at = e.at("name");
+    for (const toml::table* l : e.tables("nodal")) {
+        const Entry x(file, *l, {"node", "Fz", "Cx", "Cy"});
+        c.nodal.push_back({x.index("node"), x.real("Fz"), x.real("Cx"), x.real("Cy"), x.at()});
+    }
+    for (const toml::table* l : e.tables("span")) {
+        const Entry x(file, *l, {"element", "pne", "mte"});
+        c.span.push_back({x.index("element"), x.real("pne"), x.real("mte"), x.at()});
+    }
+    for (const toml::table* l : e.tables("settlement")) {
+        const Entry x(file, *l, {"node", "z", "rotx", "roty"});
+        CaseSettlement s;
+        s.node = x.index("node");
+        int I = 1;
+        for (const char* k : {"z", "rotx", "roty"}) {
+            s.given[I] = x.get(k) != nullptr;
+            s.value[I] = x.real(k);
+            ++I;
+        }
+        s.at = x.at();
+        c.settlement.push_back(s);
+    }
+    for (const toml::table* l : e.tables("point")) {
+        const Entry x(file, *l, {"element", "a", "Fz", "Mt"});
+        if (!x.get("a")) case_error(file, x.at(), "manca \"a\"");
+        c.point.push_back({x.index("element"), x.real("a"), x.real("Fz"), x.real("Mt"), x.at()});
+    }
+    for (const toml::table* l : e.tables("patch")) {
+        const Entry x(file, *l, {"element", "a", "b", "q"});
+        for (const char* k : {"a", "b"})
+            if (!x.get(k)) case_error(file, x.at(), "manca \"" + std::string(k) + "\"");
+        CasePatch p{x.index("element"), x.real("a"), x.real("b"), x.real("q"), x.at()};
+        if (p.b < p.a) case_error(file, x.at("b"), "b minore di a");
+        c.patch.push_back(p);
+    }
+    return c;
+}
+
+// A table keeps its keys sorted; the order in which they were written.
+template <class T>
+void sort_as_written(std::vector<T>& v)
+{
+    std::sort(v.begin(), v.end(), [](const T& a, const T& b) {
+        return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+    });
+}
+
+std::vector<Factor> read_factors(const std::string& file, const toml::table& t, std::string_view key)
+{
+    std::vector<Factor> out;
+    for (auto&& [k, v] : t) out.push_back({std::string(k.str()), Entry::real_value(file, v, key), pos_of(k.source())});
+    sort_as_written(out);
+    return out;
+}
+
+Combination read_combination(const std::string& file, const toml::table& t)
+{
+    const Entry e(file, t, {"name", "factors"});
+    Combination c;
+    c.name = e.name();
+    c.at = e.at("name");
+    const toml::table* f = e.table("factors");
+    if (!f || f->empty()) case_error(file, c.at, "la combinazione non ha fattori (factors = { CASO = fattore, ... })");
+    c.factors = read_factors(file, *f, "factors");
+    return c;
+}
+
+Envelope read_envelope(const std::string& file, const toml::table& t)
+{
+    const Entry e(file, t, {"name", "combinations", "permanent", "variable", "exclusive"});
+    Envelope v;
+    v.name = e.name();
+    v.at = e.at("name");
+    if (const toml::node* c = e.get("combinations")) v.combinations = e.names(*c, "combinations");
+    if (const toml::table* p = e.table("permanent")) {
+        for (auto&& [k, x] : *p) {
+            const toml::array* a = x.as_array();
+            if (!a || a->size() != 2)
+                case_error(file, pos_of(x.source()), "un caso permanente vuole [favorevole, sfavorevole]");
+            v.permanent.push_back({std::string(k.str()), Entry::real_value(file, *a->get(0), k.str()),
+                                   Entry::real_value(file, *a->get(1), k.str()), pos_of(k.source())});
+        }
+        sort_as_written(v.permanent);
+    }
+    if (const toml::table* p = e.table("variable")) v.variable = read_factors(file, *p, "variable");
+    if (const toml::node* x = e.get("exclusive")) {
+        const toml::array* a = x->as_array();
+        if (!a) case_error(file, pos_of(x->source()), "\"exclusive\" deve essere una lista di gruppi [[\"...\", ...], ...]");
+        for (const toml::node& g : *a) v.exclusive.push_back(e.names(g, "exclusive"));
+    }
+    const bool rule = !v.permanent.empty() || !v.variable.empty() || !v.exclusive.empty();
+    if (rule && !v.combinations.empty())
+        case_error(file, v.at, "un inviluppo e' di combinazioni oppure di casi (permanent, variable), non di entrambi");
+    if (!rule && v.combinations.empty()) case_error(file, v.at, "inviluppo vuoto: mancano combinations oppure permanent e variable");
+    return v;
+}
+
+// Every name given once, every name used defined.
+void check_names(const CaseFile& cf)
+{
+    const std::string& file = cf.file;
+    std::map<std::string, FilePos> cases{{std::string(data_case_name), {}}};
+    for (const LoadCase& c : cf.cases) {
+        if (c.name == data_case_name) case_error(file, c.at, "il nome \"dati\" e' dei carichi del file dati");
+        if (!cases.emplace(c.name, c.at).second)
+            case_error(file, c.at,
+                       "caso \"" + printable(c.name) + "\" gia' definito alla riga " + std::to_string(cases[c.name].line));
+    }
+    const auto is_case = [&](const std::string& n, FilePos at) {
+        if (!cases.count(n)) case_error(file, at, "caso \"" + printable(n) + "\" inesistente");
+    };
+    std::map<std::string, FilePos> combinations;
+    for (const Combination& c : cf.combinations) {
+        if (cases.count(c.name))
+            case_error(file, c.at, "combinazione \"" + printable(c.name) + "\": il nome e' gia' di un caso");
+        if (!combinations.emplace(c.name, c.at).second)
+            case_error(file, c.at,
+                       "combinazione \"" + printable(c.name) + "\" gia' definita alla riga " +
+                           std::to_string(combinations[c.name].line));
+        for (const Factor& f : c.factors) is_case(f.name, f.at);
+    }
+    std::map<std::string, FilePos> envelopes;
+    for (const Envelope& v : cf.envelopes) {
+        if (!envelopes.emplace(v.name, v.at).second)
+            case_error(file, v.at,
+                       "inviluppo \"" + printable(v.name) + "\" gia' definito alla riga " + std::to_string(envelopes[v.name].line));
+        std::set<std::string> used;
+        for (const NameRef& c : v.combinations) {
+            if (!combinations.count(c.name)) case_error(file, c.at, "combinazione \"" + printable(c.name) + "\" inesistente");
+            if (!used.insert(c.name).second)
+                case_error(file, c.at, "combinazione \"" + printable(c.name) + "\" ripetuta nell'inviluppo");
+        }
+        for (const PermanentFactor& p : v.permanent) {
+            is_case(p.name, p.at);
+            used.insert(p.name);
+        }
+        for (const Factor& f : v.variable) {
+            is_case(f.name, f.at);
+            if (!used.insert(f.name).second)
+                case_error(file, f.at, "caso \"" + printable(f.name) + "\" sia permanente sia variabile");
+        }
+        std::set<std::string> grouped;
+        for (const std::vector<NameRef>& g : v.exclusive)
+            for (const NameRef& n : g) {
+                if (std::none_of(v.variable.begin(), v.variable.end(), [&](const Factor& f) { return f.name == n.name; }))
+                    case_error(file, n.at, "il gruppo esclusivo nomina \"" + printable(n.name) + "\", che non e' un caso variabile");
+                if (!grouped.insert(n.name).second)
+                    case_error(file, n.at, "il caso \"" + printable(n.name) + "\" compare due volte nei gruppi esclusivi");
+            }
+    }
+}
+
+}  // namespace
+
+CaseFile read_case_file(const std::string& file, std::string_view text)
+{
+    toml::table root;
+    try {
+        root = toml::parse(text, file);
+    } catch (const toml::parse_error& e) {
+        case_error(file, pos_of(e.source()), "sintassi TOML: " + std::string(e.description()));
+    }
+    CaseFile cf;
+    cf.file = file;
+    const Entry top(file, root, {"listing", "case", "combination", "envelope"});
+    if (const toml::node* l = top.get("listing")) {
+        if (!l->is_boolean()) case_error(file, pos_of(l->source()), "\"listing\" vale true oppure false");
+        cf.listing = *l->value<bool>();
+    }
+    const auto each = [&](std::string_view key, auto&& read) {
+        const toml::node* v = top.get(key);
+        if (!v) return;
+        const toml::array* a = v->as_array();
+        if (!a || !a->is_array_of_tables())
+            case_error(file, pos_of(v->source()), "\"" + std::string(key) + "\" va scritto [[" + std::string(key) + "]]");
+        for (const toml::node& t : *a) read(*t.as_table());
+    };
+    each("case", [&](const toml::table& t) { cf.cases.push_back(read_case(file, t)); });
+    each("combination", [&](const toml::table& t) { cf.combinations.push_back(read_combination(file, t)); });
+    each("envelope", [&](const toml::table& t) { cf.envelopes.push_back(read_envelope(file, t)); });
+    check_names(cf);
+    return cf;
+}
+
+CaseFile load_case_file(FileSystem& fs, const std::string& name)
+{
+    std::string text;
+    try {
+        const std::unique_ptr<InFile> in = fs.open_read(name);
+        char buf[1 << 14];
+        for (std::size_t n; (n = in->read(buf, sizeof buf)) > 0;) text.append(buf, n);
+    } catch (Failure& f) {
+        f.add_call("lettura del file dei casi \"" + printable(name) + "\"");
+        throw;
+    }
+    return read_case_file(name, text);
+}
+
+}  // namespace tvx

@@ -1,0 +1,166 @@
+// The load-case file of a run (--cases FILE): load cases beside the data
+// file's own loads, their factored combinations and the design envelopes,
+// read from TOML into plain structs and checked against the model in one
+// place. Every error names the file, the line and the column and ends the
+// run before any analysis, as the other data errors do (code 106).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "failure.hpp"
+#include "model.hpp"
+#include "textfile.hpp"
+#include "textnum.hpp"
+
+namespace tvx {
+
+// The name of the case that holds the data file's own loads.
+inline constexpr std::string_view data_case_name = "dati";
+
+// Where a value stands in the case file, from 1.
+struct FilePos {
+    int line = 0;
+    int column = 0;
+};
+
+struct CaseNodal {
+    std::int32_t node = 0;
+    double Fz = 0, Cx = 0, Cy = 0;  // along z, about x, about y
+    FilePos at;
+};
+struct CaseSpan {
+    std::int32_t element = 0;
+    double pne = 0, mte = 0;  // uniform load and torque, as PNE and MTE
+    FilePos at;
+};
+struct CaseSettlement {
+    std::int32_t node = 0;
+    Arr1<double, 3> value;  // z, rotx, roty
+    Arr1<bool, 3> given;    // which of them the file gives
+    FilePos at;
+};
+// a is measured from the node written first on the element's line.
+struct CasePoint {
+    std::int32_t element = 0;
+    double a = 0, Fz = 0, Mt = 0;
+    FilePos at;
+};
+struct CasePatch {
+    std::int32_t element = 0;
+    double a = 0, b = 0, q = 0;
+    FilePos at;
+};
+
+struct LoadCase {
+    std::string name;
+    FilePos at;
+    std::vector<CaseNodal> nodal;
+    std::vector<CaseSpan> span;
+    std::vector<CaseSettlement> settlement;
+    std::vector<CasePoint> point;
+    std::vector<CasePatch> patch;
+};
+
+struct Factor {
+    std::string name;
+    double value = 0;
+    FilePos at;
+};
+
+struct Combination {
+    std::string name;
+    FilePos at;
+    std::vector<Factor> factors;  // in the order written
+};
+
+struct PermanentFactor {
+    std::string name;
+    double favourable = 0, unfavourable = 0;
+    FilePos at;
+};
+
+struct NameRef {
+    std::string name;
+    FilePos at;
+};
+
+// Either over combinations (max and min over them), or by rule: every
+// permanent case with the factor that makes the quantity worse, every
+// variable case where it makes it worse, at most one of each exclusive group.
+struct Envelope {
+    std::string name;
+    FilePos at;
+    std::vector<NameRef> combinations;
+    std::vector<PermanentFactor> permanent;
+    std::vector<Factor> variable;
+    std::vector<std::vector<NameRef>> exclusive;
+    bool by_rule() const { return combinations.empty(); }
+};
+
+struct CaseFile {
+    std::string file;     // the name as given, for messages
+    bool listing = true;  // per case and combination, the report's sections
+    std::vector<LoadCase> cases;
+    std::vector<Combination> combinations;
+    std::vector<Envelope> envelopes;
+};
+
+// The failure of a case file: code 106 with the file, line and column.
+[[noreturn]] void case_error(const std::string& file, FilePos at, const std::string& what);
+
+// Parse text, the contents of the case file named file. Checks everything
+// that does not need the model: syntax, keys, types, finite numbers, names.
+CaseFile read_case_file(const std::string& file, std::string_view text);
+
+// Read the case file name through the file system, then as above.
+CaseFile load_case_file(FileSystem& fs, const std::string& name);
+
+// The checks against the model, after the numbering and the geometry: nodes
+// and elements in the tables, settlements on constrained variables only,
+// point and patch loads on the element.
+template <int m>
+void check_case_file(const CaseFile& cf, const Model<m>& md)
+{
+    static const char* const var_names[] = {"z", "rotx", "roty"};
+    const auto node = [&](std::int32_t n, FilePos at) {
+        if (n < 1 || n > md.nn())
+            case_error(cf.file, at, "nodo " + std::to_string(n) + " inesistente (nodi 1.." + std::to_string(md.nn()) + ")");
+    };
+    const auto element = [&](std::int32_t N, FilePos at) {
+        if (N < 1 || N > md.ne())
+            case_error(cf.file, at, "elemento " + std::to_string(N) + " inesistente (elementi 1.." + std::to_string(md.ne()) + ")");
+    };
+    const auto on_element = [&](std::int32_t N, double s, const char* what, FilePos at) {
+        const double LE = md.PA[N].LE;
+        if (!(s >= 0 && s <= LE))
+            case_error(cf.file, at,
+                       std::string(what) + " = " + fixed(s, 0, 4) + " fuori dall'elemento " + std::to_string(N) + " (0.." +
+                           fixed(LE, 0, 4) + ")");
+    };
+    for (const LoadCase& c : cf.cases) {
+        for (const CaseNodal& l : c.nodal) node(l.node, l.at);
+        for (const CaseSpan& l : c.span) element(l.element, l.at);
+        for (const CaseSettlement& l : c.settlement) {
+            node(l.node, l.at);
+            for (int I = 1; I <= 3; ++I)
+                if (l.given[I] && md.PN[l.node].W[I] <= md.NA)
+                    case_error(cf.file, l.at,
+                               "cedimento su una variabile libera: nodo " + std::to_string(l.node) + ", variabile " + var_names[I - 1]);
+        }
+        for (const CasePoint& l : c.point) {
+            element(l.element, l.at);
+            on_element(l.element, l.a, "carico concentrato ad a", l.at);
+        }
+        for (const CasePatch& l : c.patch) {
+            element(l.element, l.at);
+            on_element(l.element, l.a, "carico ripartito da a", l.at);
+            on_element(l.element, l.b, "carico ripartito fino a b", l.at);
+        }
+    }
+}
+
+}  // namespace tvx
