@@ -56,14 +56,16 @@ struct ElementForces {
     std::vector<NamedValue> general;
 };
 
-// The soil under an element: the deflection w(s), the soil pressure KF*w(s)
-// (positive where the soil is pressed, that is where w > 0, and acting on
-// the beam against z), and the resultant of the force the soil gives the
-// element, -KF*w(s) along z, integrated exactly over the element.
+// The soil under an element: the deflection w(s); the soil's compression
+// -KF*w(s), a force per unit length, positive where the beam has moved
+// along -z into the soil (z points up, away from the soil) and negative
+// where it has lifted and the soil's springs hold it back; and the
+// resultant of the force the soil gives the element, -KF*w(s) along z,
+// integrated exactly over the element.
 struct SoilLine {
     bool on_soil = false;  // KF > 0
     Line w;
-    Line pressure;
+    Line compression;
     Resultant force;
 };
 

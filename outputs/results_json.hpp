@@ -3,6 +3,8 @@
 // docs/results.schema.json.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -13,7 +15,7 @@
 
 namespace tvx {
 
-// Stations along each element at which the soil pressure is given: s = k*LE/8.
+// Stations along each element at which the soil's compression is given: s = k*LE/8.
 inline constexpr int json_soil_intervals = 8;
 
 inline nlohmann::ordered_json to_json(const Resultant& r) { return {{"Fz", r.Fz}, {"Mx", r.Mx}, {"My", r.My}}; }
@@ -63,8 +65,24 @@ nlohmann::ordered_json model_json(const Model<K::m>& md)
     return {{"sections", sections}, {"nodes", nodes}, {"elements", elements}};
 }
 
-// The soil pressure at stations along every element, and the model's
-// largest and smallest soil pressure with where they occur.
+// The largest and the smallest value of a line along an element, each with
+// the abscissa s where it occurs: {"max": {"M": .., "s": ..}, "min": ...}
+// under the given name of the value. Points whose value is not a number
+// are passed over, unless all are (the extremes are then null).
+inline nlohmann::ordered_json extremes_json(const std::vector<Peak>& ps, const char* name)
+{
+    const auto first = std::find_if(ps.begin(), ps.end(), [](const Peak& p) { return !std::isnan(p.value); });
+    const Peak* max = first == ps.end() ? &ps.front() : &*first;
+    const Peak* min = max;
+    for (const Peak& p : ps) {
+        if (p.value > max->value) max = &p;
+        if (p.value < min->value) min = &p;
+    }
+    return {{"max", {{name, max->value}, {"s", max->s}}}, {"min", {{name, min->value}, {"s", min->s}}}};
+}
+
+// The soil's compression at stations along every element, and the model's
+// largest and smallest compression with where they occur.
 template <ResultsKind K>
 nlohmann::ordered_json soil_json(Model<K::m>& md)
 {
@@ -79,16 +97,16 @@ nlohmann::ordered_json soil_json(Model<K::m>& md)
         const NODE& a = md.PN[el.IE];
         const SoilLine soil = Results<K>::soil(md, N);
         auto where = [&](double s, double p) {
-            return json{{"pressure", p}, {"element", N}, {"s", s}, {"x", a.X + el.CA * s}, {"y", a.Y + el.SA * s}};
+            return json{{"compression", p}, {"element", N}, {"s", s}, {"x", a.X + el.CA * s}, {"y", a.Y + el.SA * s}};
         };
         json stations = json::array();
         for (int k = 0; k <= json_soil_intervals; ++k) {
             const double s = el.LE * k / json_soil_intervals;
             stations.push_back(
-                {{"s", s}, {"x", a.X + el.CA * s}, {"y", a.Y + el.SA * s}, {"w", soil.w(s)}, {"pressure", soil.pressure(s)}});
+                {{"s", s}, {"x", a.X + el.CA * s}, {"y", a.Y + el.SA * s}, {"w", soil.w(s)}, {"compression", soil.compression(s)}});
         }
         if (soil.on_soil) {
-            for (const Peak& p : peaks(soil.pressure, el.LE)) {
+            for (const Peak& p : peaks(soil.compression, el.LE)) {
                 if (max.is_null() || p.value > max_p) {
                     max_p = p.value;
                     max = where(p.s, p.value);
@@ -101,7 +119,7 @@ nlohmann::ordered_json soil_json(Model<K::m>& md)
         }
         elements.push_back({{"element", N}, {"on_soil", soil.on_soil}, {"force", to_json(soil.force)}, {"stations", stations}});
     }
-    return {{"elements", elements}, {"max", max}, {"min", min}};
+    return {{"elements", elements}, {"largest_compression", max}, {"smallest_compression", min}};
 }
 
 // Everything a run found, as a JSON document. Calls ELEMENT for every
@@ -120,7 +138,11 @@ nlohmann::ordered_json results_json(Model<K::m>& md, std::string_view program, s
         const ElementForces f = Results<K>::forces(md, N);
         json SE = json::array();
         for (int I = 1; I <= K::m; ++I) SE.push_back(md.PA[N].SE[I]);
-        forces.push_back({{"element", N}, {"SE", SE}, {"nodal", to_json(f.nodal)}, {"general", to_json(f.general)}});
+        forces.push_back({{"element", N},
+                          {"SE", SE},
+                          {"nodal", to_json(f.nodal)},
+                          {"general", to_json(f.general)},
+                          {"moment", extremes_json(peaks(Results<K>::moment(md, N), md.PA[N].LE), "M")}});
     }
     const std::vector<Reaction> rs = reactions<K>(md);
     json reaction_list = json::array();

@@ -40,7 +40,7 @@ PlanDrawing results_drawing(Model<K::m>& md, std::string_view program)
     };
     view("Momento flettente M (soluzione generale)", [&](std::int32_t N) { return Results<K>::moment(md, N); });
     if constexpr (Results<K>::has_soil)
-        view("Pressione sul suolo KF*w (positiva dove w > 0)", [&](std::int32_t N) { return Results<K>::soil(md, N).pressure; });
+        view("Compressione del suolo -KF*w", [&](std::int32_t N) { return Results<K>::soil(md, N).compression; });
     return d;
 }
 

@@ -174,7 +174,7 @@ SoilLine Results<WinklerBeam>::soil(const Model<5>& md, int N)
     SoilLine line;
     line.on_soil = KF > 0;
     line.w = [w](double s) { return w.w(s); };
-    line.pressure = [KF, w](double s) { return KF * w.w(s); };
+    line.compression = [KF, w](double s) { return -(KF * w.w(s)); };
     // The force -KF*w(s) at (X + CA*s, Y + SA*s) of IE.
     const double P0 = KF * w.integral();
     const double P1 = KF * w.first_moment();

@@ -59,8 +59,8 @@ struct Results<WinklerBeam> {
     // M(s) = -E*JF*w''(s).
     static Line moment(Model<5>& md, int N);
 
-    // w(s), the soil pressure KF*w(s) and the resultant of the soil's force
-    // -KF*w(s) on the element.
+    // w(s), the soil's compression -KF*w(s) and the resultant of the soil's
+    // force -KF*w(s) on the element.
     static SoilLine soil(const Model<5>& md, int N);
 };
 

@@ -76,6 +76,18 @@ TEST_P(FixedFixedBeam, ReactionsAreTheFixedEndForces)
     expect_rel(reaction(rs, j, 3), M * c.ca, 1e-9, "roty at j");
     const Equilibrium e = equilibrium<GrillageBeam>(r.result, rs);
     expect_balanced(e.residual, equilibrium_bound(r.result, rs));
+    // The bending moment along the beam: -q*L^2/12 at the ends (hogging
+    // under a load along -z, the fibres on the +z side stretched), q*L^2/24
+    // at midspan, the extremes of the elements at an end and at midspan.
+    const nlohmann::ordered_json doc = results_json<GrillageBeam>(r.result, "travex", "1.0.0");
+    double largest = 0, smallest = 0;
+    for (const auto& f : doc["element_forces"]) {
+        largest = std::max(largest, f["moment"]["max"]["M"].get<double>());
+        smallest = std::min(smallest, f["moment"]["min"]["M"].get<double>());
+    }
+    expect_rel(largest, -M, 1e-9, "largest moment");
+    expect_rel(smallest, q * L * L / 24, 1e-9, "smallest moment");
+    if (c.elements == 1) EXPECT_NEAR(doc["element_forces"][0]["moment"]["min"]["s"].get<double>(), L / 2, 1e-7 * L);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedFixedBeam,

@@ -1,8 +1,9 @@
 // The results beyond the report in travexsoil: the exact deflected shape of a
-// beam on soil between its end values, the soil pressure KF*w(s) from it
-// (a free beam under a uniform load q presses the soil by q everywhere; under
-// a point load P far from the ends the peak is P*ALPHA/2, the infinite beam
-// of M. Hetenyi, Beams on Elastic Foundation, 1946), and the equilibrium of
+// beam on soil between its end values, the soil's compression -KF*w(s) from
+// it (a free beam under a uniform load q presses the soil by -q everywhere;
+// under a point load P far from the ends the peak is P*ALPHA/2 and the
+// bending moment under the load P/(4*ALPHA), the infinite beam of
+// M. Hetenyi, Beams on Elastic Foundation, 1946), and the equilibrium of
 // loads, reactions and soil on every example.
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ std::string free_beam(double KF, double q, double CA, double SA, double LE)
     return data_file({section(KF)}, nodes, {{1, 2, 1, q}, {2, 3, 1, q}, {3, 4, 1, q}}, true);
 }
 
-TEST(SoilPressure, FreeBeamUnderUniformLoadPressesBySameLoadEverywhere)
+TEST(SoilCompression, FreeBeamUnderUniformLoadPressesBySameLoadEverywhere)
 {
     const double LE = 4, q = -12;
     for (double x : regimes) {
@@ -85,34 +86,54 @@ TEST(SoilPressure, FreeBeamUnderUniformLoadPressesBySameLoadEverywhere)
         const nlohmann::ordered_json soil = soil_json<WinklerBeam>(r.result);
         for (const auto& el : soil["elements"]) {
             ASSERT_EQ(el["stations"].size(), 9u);
-            for (const auto& st : el["stations"]) EXPECT_NEAR(st["pressure"].get<double>(), q, 1e-9 * std::fabs(q));
+            for (const auto& st : el["stations"]) EXPECT_NEAR(st["compression"].get<double>(), -q, 1e-9 * std::fabs(q));
             EXPECT_NEAR(el["force"]["Fz"].get<double>(), -q * LE, 1e-9 * std::fabs(q * LE));
         }
-        EXPECT_NEAR(soil["max"]["pressure"].get<double>(), q, 1e-9 * std::fabs(q));
-        EXPECT_NEAR(soil["min"]["pressure"].get<double>(), q, 1e-9 * std::fabs(q));
+        EXPECT_NEAR(soil["largest_compression"]["compression"].get<double>(), -q, 1e-9 * std::fabs(q));
+        EXPECT_NEAR(soil["smallest_compression"]["compression"].get<double>(), -q, 1e-9 * std::fabs(q));
         const std::vector<Reaction> rs = reactions<WinklerBeam>(r.result);
         ASSERT_EQ(rs.size(), 1u);
         EXPECT_NEAR(rs[0].value, 0, 1e-9 * std::fabs(q * LE * LE));
     }
 }
 
-TEST(SoilPressure, PeakUnderCentralPointLoadOnLongBeam)
+TEST(SoilCompression, PeakUnderCentralPointLoadOnLongBeam)
 {
-    // Eight elements of ALPHA*LE = 5, the load 20/ALPHA from either end.
+    // Eight elements of ALPHA*LE = 5, the load P along -z 20/ALPHA from
+    // either end.
     const double KF = 5e4, ALPHA = std::pow(KF / (4 * EJ), 0.25), LE = 5 / ALPHA, P = 80;
     std::vector<Nd> nodes;
-    for (int n = 0; n <= 8; ++n) nodes.push_back({n * LE, 0, n == 4 ? P : 0, 0, 0, 0, n == 8, 0});
+    for (int n = 0; n <= 8; ++n) nodes.push_back({n * LE, 0, n == 4 ? -P : 0, 0, 0, 0, n == 8, 0});
     std::vector<El> elems;
     for (int n = 1; n <= 8; ++n) elems.push_back({n, n + 1});
     Travexsoil r(data_file({section(KF)}, nodes, elems, true));
     ASSERT_EQ(r.status, 0) << r.console.output;
     const nlohmann::ordered_json soil = soil_json<WinklerBeam>(r.result);
-    EXPECT_NEAR(soil["max"]["pressure"].get<double>(), P * ALPHA / 2, 1e-7 * P * ALPHA);
-    EXPECT_NEAR(soil["max"]["x"].get<double>(), 4 * LE, 1e-9 * LE);
-    // Far from the load the soil pulls a little: the smallest pressure is
-    // negative, where the slope first vanishes, pi/ALPHA from the load.
-    EXPECT_LT(soil["min"]["pressure"].get<double>(), 0);
-    EXPECT_NEAR(std::fabs(soil["min"]["x"].get<double>() - 4 * LE), std::acos(-1.0) / ALPHA, 1e-6 / ALPHA);
+    const auto& largest = soil["largest_compression"];
+    EXPECT_NEAR(largest["compression"].get<double>(), P * ALPHA / 2, 1e-7 * P * ALPHA);
+    EXPECT_NEAR(largest["x"].get<double>(), 4 * LE, 1e-9 * LE);
+    // Far from the load the soil holds the beam down a little: the smallest
+    // compression is negative, where the slope first vanishes, pi/ALPHA
+    // from the load.
+    const auto& smallest = soil["smallest_compression"];
+    EXPECT_LT(smallest["compression"].get<double>(), 0);
+    EXPECT_NEAR(std::fabs(smallest["x"].get<double>() - 4 * LE), std::acos(-1.0) / ALPHA, 1e-6 / ALPHA);
+    // Under the load the beam sags: the bending moment is -P/(4*ALPHA), the
+    // least of the elements on either side, at their ends at the load; it
+    // stretches the fibres on the -z side.
+    const nlohmann::ordered_json doc = results_json<WinklerBeam>(r.result, "travexsoil", "1.0.0");
+    const auto& left = doc["element_forces"][3]["moment"]["min"];
+    const auto& right = doc["element_forces"][4]["moment"]["min"];
+    EXPECT_NEAR(left["M"].get<double>(), -P / (4 * ALPHA), 1e-7 * P / ALPHA);
+    EXPECT_NEAR(left["s"].get<double>(), LE, 1e-9 * LE);
+    EXPECT_NEAR(right["M"].get<double>(), -P / (4 * ALPHA), 1e-7 * P / ALPHA);
+    EXPECT_EQ(right["s"].get<double>(), 0);
+    // The largest is the hogging moment P/(4*ALPHA)*e^(-u)*(sin u - cos u)
+    // where it peaks, at u = ALPHA*x = pi/2 from the load.
+    const double u = std::acos(-1.0) / 2;
+    const auto& hog = doc["element_forces"][4]["moment"]["max"];
+    EXPECT_NEAR(hog["M"].get<double>(), P / (4 * ALPHA) * std::exp(-u), 1e-6 * P / ALPHA);
+    EXPECT_NEAR(hog["s"].get<double>(), u / ALPHA, 1e-5 / ALPHA);
 }
 
 TEST(Equilibrium, ResidualWithTheSoilIsRoundingOnEveryExample)
@@ -149,14 +170,14 @@ TEST(Outputs, JsonAndSvgOfABeamPartlyClearOfTheSoil)
     const nlohmann::json j = nlohmann::json::parse(files.files.at("case.json"));
     const auto& middle = j["soil"]["elements"][1];
     EXPECT_FALSE(middle["on_soil"].get<bool>());
-    for (const auto& st : middle["stations"]) EXPECT_EQ(st["pressure"].get<double>(), 0);
+    for (const auto& st : middle["stations"]) EXPECT_EQ(st["compression"].get<double>(), 0);
     EXPECT_EQ(middle["force"]["Fz"].get<double>(), 0);
     EXPECT_TRUE(j["soil"]["elements"][0]["on_soil"].get<bool>());
     EXPECT_TRUE(j["equilibrium"].contains("soil"));
     EXPECT_EQ(j["model"]["sections"][1]["KF"].get<double>(), 0);
     const std::string& svg = files.files.at("case.svg");
     EXPECT_NE(svg.find("Momento flettente"), std::string::npos);
-    EXPECT_NE(svg.find("Pressione sul suolo"), std::string::npos);
+    EXPECT_NE(svg.find("Compressione del suolo"), std::string::npos);
 }
 
 }  // namespace
