@@ -87,7 +87,9 @@ TEST_P(FixedFixedBeam, ReactionsAreTheFixedEndForces)
     }
     expect_rel(largest, -M, 1e-9, "largest moment");
     expect_rel(smallest, q * L * L / 24, 1e-9, "smallest moment");
-    if (c.elements == 1) EXPECT_NEAR(doc["element_forces"][0]["moment"]["min"]["s"].get<double>(), L / 2, 1e-7 * L);
+    if (c.elements == 1) {
+        EXPECT_NEAR(doc["element_forces"][0]["moment"]["min"]["s"].get<double>(), L / 2, 1e-7 * L);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedFixedBeam,
