@@ -15,6 +15,8 @@
 #include "failure.hpp"
 #include "model.hpp"
 #include "report.hpp"
+#include "span_load.hpp"
+#include "vec1.hpp"
 
 namespace tvx {
 
@@ -70,6 +72,17 @@ struct GrillageBeam {
         return {TIE, (-SM0 * SA) + (SMT0 * CA), (SM0 * CA) + (SMT0 * SA),
                 TJE, (SM0 * SA) + (SMT0 * CA),  (-SM0 * CA) + (SMT0 * SA)};
     }
+
+    // Point and patch loads (core/span_load.hpp), exact for the beam with
+    // shear deformation: fixed-end nodal equivalents in the layout of
+    // span_loads, the fixed-end state along the span, and the element's own
+    // shape between the end displacements in U. The deflections divide by
+    // E*JF: a beam without bending stiffness carries no load along its span.
+    static std::array<double, 6> point_load(const Model<m>& md, int N, const PointLoad& p);
+    static std::array<double, 6> patch_load(const Model<m>& md, int N, const PatchLoad& q);
+    static SpanState point_state(const Model<m>& md, int N, const PointLoad& p, double s);
+    static SpanState patch_state(const Model<m>& md, int N, const PatchLoad& q, double s);
+    static double deflection(const Model<m>& md, int N, const Vec1<double>& U, double s);
 
     // End forces of the element from SE alone (the nodal solution): shear T,
     // bending moments Mi at end i and Mj at end j, torque Mt.
