@@ -30,7 +30,8 @@ public:
 class NoFiles final : public FileSystem {
 public:
     std::unique_ptr<InFile> open_read(const std::string&) override { return nullptr; }
-    std::unique_ptr<OutFile> create(const std::string&) override { return nullptr; }
+    std::unique_ptr<TempFile> create_temp(const std::string&) override { return nullptr; }
+    void put_in_place(const std::vector<TempFile*>&) override {}
 };
 
 struct GrillageCase {

@@ -134,8 +134,8 @@ int program_main(int argc, const char* const* argv, std::string_view program_nam
     if (cl.cases) cases.emplace(run, files, *cl.cases);
     if (cl.json || cl.svg)
         run.after_output = [&] {
-            if (cl.json) write_results_json<K>(run.model, files, program_name, version);
-            if (cl.svg) write_results_svg<K>(run.model, files, program_name);
+            if (cl.json) write_results_json<K>(run.model, run.outputs(), program_name, version);
+            if (cl.svg) write_results_svg<K>(run.model, run.outputs(), program_name);
         };
     return run.run();
 }

@@ -69,6 +69,10 @@ public:
     // every result (further outputs, tests).
     std::function<void()> after_output;
 
+    // The outputs of the run: the report and every file that after_output
+    // writes through it are put in place together at the end of the run.
+    Outputs& outputs() { return outputs_; }
+
     // The whole run; returns the exit status.
     int run()
     {
@@ -101,11 +105,13 @@ public:
             // results themselves were.
             trusted = finite && report_non_finite_text() && trusted;
             if (after_output) after_output();
+            in_stage("OUTPUT", [&] { outputs_.commit(); });
             con_.line(">>>....................................................>>>>>>>> End");
             ENDWORKAREA();
             if (opt_.wait_key) con_.wait_key();
             return trusted ? status::ok : status::not_converged;
         } catch (Failure& f) {
+            outputs_.discard();
             f.add_call(std::string(K::program));
             try {
                 con_.write(failure_text(f, K::failure_style));
@@ -362,7 +368,7 @@ public:
     void OUTPUT()
     {
         in_stage("OUTPUT", [&] {
-            std::unique_ptr<OutFile> file = fs_.create(model.FILENAME + ".out");
+            std::unique_ptr<OutFile> file = outputs_.create(model.FILENAME + ".out");
             Report out(*file);
             write_report_head<K>(model, out);
             K::report_forces(model, out);
@@ -549,6 +555,7 @@ private:
 
     Console& con_;
     FileSystem& fs_;
+    Outputs outputs_{fs_};
     std::size_t report_non_finite_ = 0;
     std::int32_t dot_not_finite_ = 0;  // first refinement pass whose DOT was not finite
     RunOptions opt_;

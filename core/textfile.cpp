@@ -7,13 +7,38 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "failure.hpp"
+#include "signals.hpp"
 
 namespace tvx {
 
 namespace {
+
+constexpr std::string_view temp_suffix = ".tmp";
+
+// Code of a failed open of path: a missing file is "not found", a missing
+// folder on the way to it an invalid name.
+int open_failure_code(const std::string& path, int err, bool writing)
+{
+    if (err == ENOENT) {
+        const std::size_t slash = path.find_last_of('/');
+        if (slash != std::string::npos && slash > 0) {
+            struct stat st {};
+            if (::stat(path.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return code::invalid_filename;
+        }
+    }
+    return code_for_errno(err, writing);
+}
+
+// The pattern of a temporary name in the folder of target.
+std::string temp_pattern(const std::string& target)
+{
+    const std::size_t slash = target.find_last_of('/');
+    return target.substr(0, slash == std::string::npos ? 0 : slash + 1) + "tvx-XXXXXX" + std::string(temp_suffix);
+}
 
 class HostInFile final : public InFile {
 public:
@@ -35,19 +60,36 @@ private:
     int fd_;
 };
 
-// Written under a temporary name beside the target and renamed over it on
-// commit, so that a failed run never leaves a truncated report in place of
-// a good one.
-class HostOutFile final : public OutFile {
+// Written under a short temporary name in the folder of its target, so that
+// any name whose target is legal has a legal temporary one. The name is kept
+// for removal should a signal end the process while the file exists.
+class HostTempFile final : public TempFile {
 public:
-    HostOutFile(int fd, std::string temp, std::string target) : fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
-    ~HostOutFile() override
+    HostTempFile(std::string temp, std::string target) : temp_(std::move(temp)), target_(std::move(target)) {}
+    ~HostTempFile() override
     {
         if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(temp_.c_str());
+        if (fd_ != -2 && !placed_) ::unlink(temp_.c_str());
+        release_on_signal(slot_);
     }
-    HostOutFile(const HostOutFile&) = delete;
-    HostOutFile& operator=(const HostOutFile&) = delete;
+    HostTempFile(const HostTempFile&) = delete;
+    HostTempFile& operator=(const HostTempFile&) = delete;
+
+    // Create the file under a fresh name made from temp_'s pattern.
+    void open()
+    {
+        const SignalsHeld hold;
+        fd_ = ::mkostemps(temp_.data(), static_cast<int>(temp_suffix.size()), O_CLOEXEC);
+        if (fd_ < 0) {
+            fd_ = -2;
+            throw Failure(open_failure_code(target_, errno, true), Site::report_create);
+        }
+        slot_ = remove_on_signal(temp_.c_str());
+        // The file gets the mode an ordinary new file would get.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
+    }
 
     void write(std::string_view bytes) override
     {
@@ -61,20 +103,23 @@ public:
         }
     }
 
-    void commit() override
+    void close() override
     {
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) throw Failure(code_for_errno(errno, true), Site::report_close);
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) throw Failure(code_for_errno(errno, true), Site::report_close);
-        committed_ = true;
     }
 
+    const std::string& temp() const { return temp_; }
+    const std::string& target() const { return target_; }
+    void placed() { placed_ = true; }
+
 private:
-    int fd_;
+    int fd_ = -2;  // -2: not created, -1: closed
     std::string temp_;
     std::string target_;
-    bool committed_ = false;
+    bool placed_ = false;
+    int slot_ = -1;
 };
 
 // A name with a NUL byte cannot be handed to the system without opening another file.
@@ -83,21 +128,82 @@ void check_name(const std::string& name, Site site)
     if (name.find('\0') != std::string::npos) throw Failure(code::invalid_filename, site);
 }
 
-// Code of a failed open of path: a missing file is "not found", a missing
-// folder on the way to it an invalid name.
-int open_failure_code(const std::string& path, int err, bool writing)
+// Keep the earlier file target under a fresh name of backup's pattern: as a
+// second link, or moved there where the file system has no links. The errno
+// of a failure, else 0.
+int keep_earlier(const std::string& target, std::string& backup, bool& moved)
 {
-    if (err == ENOENT) {
-        const std::size_t slash = path.find_last_of('/');
-        if (slash != std::string::npos && slash > 0) {
-            struct stat st {};
-            if (::stat(path.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return code::invalid_filename;
-        }
+    const std::string pattern = backup;
+    for (;;) {
+        backup = pattern;
+        const int fd = ::mkostemps(backup.data(), static_cast<int>(temp_suffix.size()), O_CLOEXEC);
+        if (fd < 0) return errno;
+        ::close(fd);
+        ::unlink(backup.c_str());
+        if (::link(target.c_str(), backup.c_str()) == 0) return 0;
+        if (errno == EEXIST) continue;
+        if (::rename(target.c_str(), backup.c_str()) != 0) return errno;
+        moved = true;
+        return 0;
     }
-    return code_for_errno(err, writing);
 }
 
+// A file of a file system on its own: it takes its name when committed.
+class LoneFile final : public OutFile {
+public:
+    LoneFile(FileSystem& fs, std::unique_ptr<TempFile> file) : fs_(fs), file_(std::move(file)) {}
+    void write(std::string_view bytes) override { file_->write(bytes); }
+    void commit() override
+    {
+        file_->close();
+        fs_.put_in_place({file_.get()});
+    }
+
+private:
+    FileSystem& fs_;
+    std::unique_ptr<TempFile> file_;
+};
+
+// A file of a set of outputs: its temporary file belongs to the set.
+class SetFile final : public OutFile {
+public:
+    SetFile(TempFile& file, bool& complete) : file_(file), complete_(complete) {}
+    void write(std::string_view bytes) override { file_.write(bytes); }
+    void commit() override
+    {
+        file_.close();
+        complete_ = true;
+    }
+
+private:
+    TempFile& file_;
+    bool& complete_;
+};
+
 }  // namespace
+
+std::unique_ptr<OutFile> FileSystem::create(const std::string& name)
+{
+    return std::make_unique<LoneFile>(*this, create_temp(name));
+}
+
+std::unique_ptr<OutFile> Outputs::create(const std::string& name)
+{
+    files_.push_back(std::make_unique<Pending>());
+    Pending& p = *files_.back();
+    p.file = fs_.create_temp(name);
+    return std::make_unique<SetFile>(*p.file, p.complete);
+}
+
+void Outputs::commit()
+{
+    std::vector<TempFile*> complete;
+    complete.reserve(files_.size());
+    for (const std::unique_ptr<Pending>& p : files_)
+        if (p->complete) complete.push_back(p->file.get());
+    fs_.put_in_place(complete);
+    files_.clear();
+}
 
 std::string HostFileSystem::path(const std::string& name) const
 {
@@ -119,23 +225,69 @@ std::unique_ptr<InFile> HostFileSystem::open_read(const std::string& name)
     return std::make_unique<HostInFile>(fd);
 }
 
-std::unique_ptr<OutFile> HostFileSystem::create(const std::string& name)
+std::unique_ptr<TempFile> HostFileSystem::create_temp(const std::string& name)
 {
     check_name(name, Site::report_create);
-    const std::string target = path(name);
+    std::string target = path(name);
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw Failure(code::access_denied, Site::report_create);
-    std::vector<char> temp(target.begin(), target.end());
-    const std::string suffix = ".tmpXXXXXX";
-    temp.insert(temp.end(), suffix.begin(), suffix.end());
-    temp.push_back('\0');
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw Failure(open_failure_code(target, errno, true), Site::report_create);
-    // The report gets the mode an ordinary new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    return std::make_unique<HostOutFile>(fd, std::string(temp.data()), target);
+    std::string temp = temp_pattern(target);
+    auto file = std::make_unique<HostTempFile>(std::move(temp), std::move(target));
+    file->open();
+    return file;
+}
+
+// First every earlier file of those names is kept under a second name (a
+// further link, or where links cannot be made, the file itself moved), then
+// the new files take the names. On a failure the earlier files go back.
+// Signals wait meanwhile, so the set is never left half in place.
+void HostFileSystem::put_in_place(const std::vector<TempFile*>& files)
+{
+    struct Step {
+        HostTempFile* file;
+        std::string backup;
+        bool earlier = false;  // an earlier file has the name, kept as backup
+        bool moved = false;    // ... moved there: the name is free
+        bool placed = false;   // the new file has the name
+    };
+    std::vector<Step> steps;
+    steps.reserve(files.size());
+    for (TempFile* f : files) {
+        auto* h = static_cast<HostTempFile*>(f);
+        steps.push_back({h, temp_pattern(h->target())});
+    }
+    const SignalsHeld hold;
+    int err = 0;
+    for (Step& s : steps) {
+        struct stat st {};
+        if (::lstat(s.file->target().c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            err = EISDIR;
+            break;
+        }
+        err = keep_earlier(s.file->target(), s.backup, s.moved);
+        if (err != 0) break;
+        s.earlier = true;
+    }
+    for (Step& s : steps) {
+        if (err != 0) break;
+        if (::rename(s.file->temp().c_str(), s.file->target().c_str()) != 0) {
+            err = errno;
+            break;
+        }
+        s.placed = true;
+        s.file->placed();
+    }
+    for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+        if (err == 0 || !(s->placed || s->moved)) {
+            if (s->earlier) ::unlink(s->backup.c_str());
+        } else if (s->earlier) {
+            ::rename(s->backup.c_str(), s->file->target().c_str());
+        } else {
+            ::unlink(s->file->target().c_str());
+        }
+    }
+    if (err != 0) throw Failure(code_for_errno(err, true), Site::report_close);
 }
 
 }  // namespace tvx

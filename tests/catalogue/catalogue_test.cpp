@@ -328,6 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
             true, false},
         Bad{"NameWithBlanks", Program::travex, two_beams, "two beams", Setup::none, 0,
             ">>>....................................................>>>>>>>> End\n", false, true},
+        // NAME.out of 255 bytes, the longest legal name: the report is written.
+        Bad{"NameOf251Bytes", Program::travex, two_beams, std::string(251, 'n'), Setup::none, 0,
+            ">>>....................................................>>>>>>>> End\n", false, true},
         Bad{"ReportFolderCannotBeWritten", Program::travex, two_beams, "ro/case", Setup::folder_read_only, 5,
             ">>>......................................................>>> Output\nRuntime error 5 at $0000000000000501\n  "
             "OUTPUT\n  TRAVEX\n\n",

@@ -37,7 +37,8 @@ private:
 };
 
 // Files by name. Reading serves a file in chunks of chunk bytes; writing can
-// be made to fail after a number of bytes (disk full) or at the close.
+// be made to fail after a number of bytes (disk full) or at the close. Files
+// are put in place together as on the host.
 class MemFileSystem final : public FileSystem {
 public:
     std::map<std::string, std::string> files;
@@ -54,30 +55,33 @@ public:
         return std::make_unique<MemFile>(it->second, chunk);
     }
 
-    std::unique_ptr<OutFile> create(const std::string& name) override { return std::make_unique<Out>(*this, name); }
+    std::unique_ptr<TempFile> create_temp(const std::string& name) override { return std::make_unique<Temp>(*this, name); }
+    void put_in_place(const std::vector<TempFile*>& temps) override
+    {
+        for (TempFile* t : temps) {
+            const Temp& f = static_cast<const Temp&>(*t);
+            files[f.name] = f.data;
+        }
+    }
 
 private:
-    class Out final : public OutFile {
-    public:
-        Out(MemFileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
+    struct Temp final : public TempFile {
+        Temp(MemFileSystem& fs, std::string n) : fs(fs), name(std::move(n)) {}
         void write(std::string_view bytes) override
         {
-            if (data_.size() + bytes.size() > fs_.fail_after) {
-                data_.append(bytes.substr(0, fs_.fail_after - std::min(fs_.fail_after, data_.size())));
-                throw Failure(fs_.write_failure, Site::report_write);
+            if (data.size() + bytes.size() > fs.fail_after) {
+                data.append(bytes.substr(0, fs.fail_after - std::min(fs.fail_after, data.size())));
+                throw Failure(fs.write_failure, Site::report_write);
             }
-            data_.append(bytes);
+            data.append(bytes);
         }
-        void commit() override
+        void close() override
         {
-            if (fs_.fail_commit) throw Failure(code::write_error, Site::report_close);
-            fs_.files[name_] = data_;
+            if (fs.fail_commit) throw Failure(code::write_error, Site::report_close);
         }
-
-    private:
-        MemFileSystem& fs_;
-        std::string name_;
-        std::string data_;
+        MemFileSystem& fs;
+        std::string name;
+        std::string data;
     };
 };
 

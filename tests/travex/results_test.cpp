@@ -156,8 +156,8 @@ struct RunWithOutputs {
         files.files["case.dat"] = data;
         files.fail_after = fail_after;
         run.after_output = [this] {
-            write_results_json<GrillageBeam>(run.model, files, "travex", "9.9.9");
-            write_results_svg<GrillageBeam>(run.model, files, "travex");
+            write_results_json<GrillageBeam>(run.model, run.outputs(), "travex", "9.9.9");
+            write_results_svg<GrillageBeam>(run.model, run.outputs(), "travex");
         };
         status = run.run();
     }
@@ -198,18 +198,19 @@ TEST(Json, HoldsTheModelTheReportsValuesAndTheReactions)
     EXPECT_LT(std::fabs(j["equilibrium"]["residual"]["Fz"].get<double>()), 1e-9);
 }
 
-TEST(Outputs, FailedWriteEndsTheRunLikeOneOfTheReport)
+TEST(Outputs, FailedWriteEndsTheRunLikeOneOfTheReportAndWritesNoFile)
 {
     const std::string data = read_file(std::filesystem::path(TVX_SOURCE_DIR) / "examples/travex/two_beams.dat");
     Travex plain(data);
-    // Room for the whole report but not for the JSON document.
+    // Room for the whole report but not for the JSON document: the report,
+    // complete, is not put in place without the others.
     RunWithOutputs r(data, plain.report().size() + 10);
     EXPECT_EQ(r.status, code::disk_full);
     EXPECT_NE(r.console.output.find("Runtime error 101 at $"), std::string::npos) << r.console.output;
     EXPECT_NE(r.console.output.find("  OUTPUTJSON\n"), std::string::npos) << r.console.output;
     EXPECT_EQ(r.files.files.count("case.json"), 0u);
     EXPECT_EQ(r.files.files.count("case.svg"), 0u);
-    EXPECT_EQ(r.files.files.at("case.out"), plain.report());
+    EXPECT_EQ(r.files.files.count("case.out"), 0u);
     EXPECT_EQ(r.console.output.find(">>>>>>>> End"), std::string::npos);
 }
 

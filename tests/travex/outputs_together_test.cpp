@@ -1,0 +1,201 @@
+// The real program with --json --svg: its outputs land together. A disk that
+// has room for the report but not for the JSON document, or a signal that
+// ends the process while the outputs are written, leaves every earlier file
+// as it was and no temporary file behind.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model_text.hpp"
+
+namespace tvx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Start the program in dir with args, its standard output into a pipe.
+pid_t start(const fs::path& dir, const std::vector<std::string>& args, int& out)
+{
+    int p[2];
+    if (pipe(p) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        dup2(p[1], 1);
+        close(p[0]);
+        close(p[1]);
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        std::vector<char*> argv{const_cast<char*>(TVX_PROGRAM)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TVX_PROGRAM, argv.data());
+        _exit(121);
+    }
+    close(p[1]);
+    out = p[0];
+    return pid;
+}
+
+struct Ended {
+    int status = -1;  // exit status, or 1000 + the signal that ended it
+    std::string console;
+};
+
+Ended finish(pid_t pid, int out)
+{
+    Ended e;
+    char buf[4096];
+    for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;) e.console.append(buf, static_cast<std::size_t>(n));
+    close(out);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return e;
+}
+
+Ended run_program(const fs::path& dir, const std::vector<std::string>& args)
+{
+    int out = -1;
+    const pid_t pid = start(dir, args, out);
+    return finish(pid, out);
+}
+
+class OutputsTogether : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::temp_directory_path() / ("tvx_together_" + std::to_string(getpid()) + "_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        if (mounted) umount(dir.c_str());
+        fs::remove_all(dir);
+    }
+    // The earlier outputs of case: text naming each.
+    void put_earlier() const
+    {
+        for (const char* ext : {".out", ".json", ".svg"}) std::ofstream(dir / ("case" + std::string(ext))) << "earlier " << ext;
+    }
+    void expect_earlier_and_nothing_else(const std::string& extra = {}) const
+    {
+        for (const char* ext : {".out", ".json", ".svg"})
+            EXPECT_EQ(read_all(dir / ("case" + std::string(ext))), "earlier " + std::string(ext));
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected{"case.dat", "case.json", "case.out", "case.svg"};
+        if (!extra.empty()) expected.push_back(extra);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
+
+    fs::path dir;
+    bool mounted = false;
+};
+
+TEST_F(OutputsTogether, DiskWithRoomForTheReportButNotTheJsonChangesNoFile)
+{
+    const fs::path example = fs::path(TVX_SOURCE_DIR) / "examples/travex/settled_grid";
+    // The sizes of the outputs, from a run with room.
+    fs::copy_file(example.string() + ".dat", dir / "case.dat");
+    ASSERT_EQ(run_program(dir, {"--json", "--svg", "case"}).status, 0);
+    const std::uintmax_t report = fs::file_size(dir / "case.out");
+    const std::uintmax_t json = fs::file_size(dir / "case.json");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+
+    if (geteuid() != 0 || mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    mounted = true;
+    fs::copy_file(example.string() + ".dat", dir / "case.dat");
+    put_earlier();
+    // Fill the disk up to the pages that the report needs and one more.
+    struct statvfs st {};
+    ASSERT_EQ(statvfs(dir.c_str(), &st), 0);
+    const std::uintmax_t page = st.f_bsize;
+    const std::uintmax_t room = (report + page - 1) / page * page + page;
+    ASSERT_GT(json, room) << "the JSON document fits where the report does";
+    {
+        std::ofstream filler(dir / "filler", std::ios::binary);
+        const std::string block(page, 'x');
+        for (std::uintmax_t left = st.f_bavail * page - room; left > 0; left -= page)
+            filler.write(block.data(), static_cast<std::streamsize>(page));
+    }
+    const Ended e = run_program(dir, {"--json", "--svg", "case"});
+    EXPECT_EQ(e.status, 101);
+    EXPECT_NE(e.console.find(">>>......................................................>>> Output\n"
+                             "Runtime error 101 at $0000000000000502\n  OUTPUTJSON\n  TRAVEX\n\n"),
+              std::string::npos)
+        << e.console;
+    expect_earlier_and_nothing_else("filler");
+
+    // With room again, all three are replaced; the report is the reviewed one.
+    fs::remove(dir / "filler");
+    ASSERT_EQ(run_program(dir, {"--json", "--svg", "case"}).status, 0);
+    EXPECT_EQ(read_all(dir / "case.out"), read_all(example.string() + ".out"));
+    EXPECT_EQ(fs::file_size(dir / "case.json"), json);
+}
+
+// A beam of 5,000 elements on supports at every node: its outputs take a
+// while to write.
+std::string long_beam()
+{
+    std::vector<Nd> nodes{{0, 0, 0, 0, 0, 1, 1, 1}};
+    std::vector<El> elems;
+    for (int i = 1; i <= 5000; ++i) {
+        nodes.push_back({4.0 * i, 0, 0, 0, 0, 1, 0, 0});
+        elems.push_back({i, i + 1, 1, -2, 1});
+    }
+    return data_file({{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7}}, nodes, elems, false);
+}
+
+TEST_F(OutputsTogether, SignalWhileTheOutputsAreWrittenLeavesNoTemporaryFile)
+{
+    std::ofstream(dir / "case.dat", std::ios::binary) << long_beam();
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        put_earlier();
+        int out = -1;
+        const pid_t pid = start(dir, {"--json", "--svg", "case"}, out);
+        ASSERT_GT(pid, 0);
+        // Wait for the first temporary file, then send the signal.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool writing = false;
+        while (!writing && std::chrono::steady_clock::now() < end) {
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().extension() == ".tmp") writing = true;
+            if (!writing) usleep(500);
+        }
+        ASSERT_TRUE(writing);
+        kill(pid, sig);
+        const Ended e = finish(pid, out);
+        EXPECT_EQ(e.status, 1000 + sig) << e.console;
+        expect_earlier_and_nothing_else();
+    }
+}
+
+}  // namespace
+}  // namespace tvx::test
