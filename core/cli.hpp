@@ -10,10 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cases_run.hpp"
+#include "process.hpp"
 #include "console.hpp"
 #include "results_json.hpp"
 #include "results_svg.hpp"
@@ -114,13 +116,18 @@ int program_main(int argc, const char* const* argv, std::string_view program_nam
 {
     // A closed pipe or a file-size limit makes the write fail and the run
     // report it, instead of killing the process.
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     std::string_view task = K::task_line;
     task.remove_prefix(task.find(": ") + 2);
+    const std::vector<std::string> args = start_process(argc, argv);
+    std::vector<const char*> arg_texts;
+    for (const std::string& a : args) arg_texts.push_back(a.c_str());
     CommandLine cl;
     if (const std::optional<int> end =
-            parse_command_line(argc, argv, program_name, version, task, Results<K>::has_soil, cl, std::cout, std::cerr))
+            parse_command_line(static_cast<int>(arg_texts.size()), arg_texts.data(), program_name, version, task, Results<K>::has_soil, cl, std::cout, std::cerr))
         return *end;
     StdConsole console;
     HostFileSystem files;

@@ -45,7 +45,9 @@ int code_for_errno(int err, bool writing)
     case EISDIR:
     case ETXTBSY: return code::access_denied;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG: return code::disk_full;
     case ENOMEM: return code::out_of_memory;
     default: return writing ? code::write_error : code::read_error;

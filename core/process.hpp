@@ -1,0 +1,16 @@
+// The process of a program, as the system starts it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tvx {
+
+// Ready the process for a run and return the arguments of its command line as
+// UTF-8 text, the program's own name first. The standard streams pass bytes
+// as they are written, with no translation of line ends. Where the system
+// keeps the command line in wide characters (Windows), it is read from there
+// and argv is not used.
+std::vector<std::string> start_process(int argc, const char* const* argv);
+
+}  // namespace tvx
