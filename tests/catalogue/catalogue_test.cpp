@@ -5,10 +5,14 @@
 // time.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -142,6 +146,9 @@ Outcome run_in(const fs::path& dir, const Bad& c)
         o.console = console.output;
         return o;
     };
+#ifdef _WIN32
+    return body();
+#else
     const bool needs_permissions = c.setup == Setup::data_unreadable || c.setup == Setup::folder_read_only;
     if (!needs_permissions || geteuid() != 0) return body();
     int out[2];
@@ -165,6 +172,7 @@ Outcome run_in(const fs::path& dir, const Bad& c)
     waitpid(pid, &wstatus, 0);
     o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     return o;
+#endif
 }
 
 class Catalogue : public ::testing::TestWithParam<Bad> {
@@ -179,7 +187,9 @@ protected:
     }
     void TearDown() override
     {
+#ifndef _WIN32
         if (mounted) umount(dir.c_str());
+#endif
         fs::permissions(dir, fs::perms::owner_all);
         for (const auto& e : fs::recursive_directory_iterator(dir))
             if (!e.is_symlink()) fs::permissions(e.path(), fs::perms::owner_all);
@@ -201,11 +211,17 @@ protected:
 TEST_P(Catalogue, EndsInAReportOrAClearMessage)
 {
     const Bad& c = GetParam();
+#ifdef _WIN32
+    if (c.setup == Setup::data_unreadable || c.setup == Setup::folder_read_only || c.setup == Setup::data_read_fails ||
+        c.setup == Setup::disk_full)
+        GTEST_SKIP() << "needs POSIX permissions, /proc or a tmpfs";
+#else
     if (c.setup == Setup::disk_full) {
         if (geteuid() != 0 || mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8k") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here";
         mounted = true;
     }
+#endif
     const fs::path data = dir / (c.typed + ".dat");
     if (c.setup != Setup::no_data_file) fs::create_directories(data.parent_path());
     if (c.setup == Setup::data_is_folder) {

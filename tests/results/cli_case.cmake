@@ -1,5 +1,6 @@
 # The command line itself: help, version and usage errors.
 #   PROGRAM, NAME (the program's name), VERSION, MODE, WORK_DIR
+#   EMULATOR: empty, or what runs PROGRAM on a build machine of another system
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 if(MODE STREQUAL "help")
@@ -18,7 +19,7 @@ else()
   message(FATAL_ERROR "unknown mode ${MODE}")
 endif()
 
-execute_process(COMMAND ${PROGRAM} ${args}
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args}
   WORKING_DIRECTORY ${WORK_DIR}
   INPUT_FILE /dev/null
   OUTPUT_VARIABLE out

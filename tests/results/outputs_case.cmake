@@ -5,11 +5,12 @@
 # one in CASE.status); the
 # JSON document must satisfy the schema and the drawing be well-formed SVG.
 #   PROGRAM, CASE_DIR, CASE, WORK_DIR, PYTHON, CHECK (check_outputs.py), SCHEMA
+#   EMULATOR: empty, or what runs PROGRAM on a build machine of another system
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/data)
 file(COPY ${CASE_DIR}/${CASE}.dat DESTINATION ${WORK_DIR}/data)
 
-execute_process(COMMAND ${PROGRAM} --json data/${CASE}.dat --svg
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} --json data/${CASE}.dat --svg
   WORKING_DIRECTORY ${WORK_DIR}
   INPUT_FILE /dev/null
   OUTPUT_FILE ${WORK_DIR}/console.txt

@@ -7,6 +7,7 @@
 #   CASE.out      expected report; when absent, no report may be written
 #   CASE.console  expected console text (optional)
 #   CASE.status   expected exit status (default 0)
+# EMULATOR is empty, or what runs PROGRAM on a build machine of another system.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(COPY ${CASE_DIR}/${CASE}.dat DESTINATION ${WORK_DIR})
@@ -17,7 +18,7 @@ if(NOT EXISTS ${stdin})
   file(WRITE ${stdin} "${CASE}\n")
 endif()
 
-execute_process(COMMAND ${PROGRAM}
+execute_process(COMMAND ${EMULATOR} ${PROGRAM}
   WORKING_DIRECTORY ${WORK_DIR}
   INPUT_FILE ${stdin}
   OUTPUT_FILE ${WORK_DIR}/console.txt

@@ -2,8 +2,12 @@
 // that fails ends the run in the failure form and leaves the earlier report.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -97,7 +101,9 @@ protected:
     }
     void TearDown() override
     {
+#ifndef _WIN32
         if (mounted) umount(dir.c_str());
+#endif
         fs::remove_all(dir);
     }
     void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name, std::ios::binary) << text; }
@@ -137,7 +143,11 @@ TEST_F(HostFolder, ExistingReportIsReplacedByTheNewOne)
 // already holding the data file, an earlier report and a filler.
 TEST_F(HostFolder, DiskFullLeavesTheEarlierReportAndNoTemporaryFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a tmpfs";
+#else
     if (geteuid() != 0 || mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+#endif
     mounted = true;
     write("case.dat", two_beams);
     write("case.out", "earlier report");
