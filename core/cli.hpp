@@ -15,8 +15,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cases_run.hpp"
-#include "process.hpp"
 #include "console.hpp"
+#include "process.hpp"
 #include "results_json.hpp"
 #include "results_svg.hpp"
 #include "run.hpp"
