@@ -213,8 +213,8 @@ TEST_P(Catalogue, EndsInAReportOrAClearMessage)
     const Bad& c = GetParam();
 #ifdef _WIN32
     if (c.setup == Setup::data_unreadable || c.setup == Setup::folder_read_only || c.setup == Setup::data_read_fails ||
-        c.setup == Setup::disk_full)
-        GTEST_SKIP() << "needs POSIX permissions, /proc or a tmpfs";
+        c.setup == Setup::data_zeros || c.setup == Setup::disk_full)
+        GTEST_SKIP() << "needs POSIX permissions, /proc, /dev/zero or a tmpfs";
 #else
     if (c.setup == Setup::disk_full) {
         if (geteuid() != 0 || mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=8k") != 0)
