@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "failure.hpp"
+#include "signals.hpp"
 
 namespace tvx {
 
@@ -51,7 +52,7 @@ std::string StdConsole::read_line()
 namespace {
 
 // The terminal's mode while a key is awaited in raw mode, restored on every
-// way out, a signal included.
+// way out, a signal that ends the process included.
 termios saved_mode;
 volatile std::sig_atomic_t raw_mode_on = 0;
 
@@ -61,13 +62,6 @@ void restore_mode()
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_mode);
         raw_mode_on = 0;
     }
-}
-
-extern "C" void restore_and_reraise(int sig)
-{
-    restore_mode();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
 }
 
 }  // namespace
@@ -87,17 +81,15 @@ void StdConsole::wait_key()
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    for (int sig : {SIGTERM, SIGHUP}) std::signal(sig, restore_and_reraise);
+    restore_on_signal(restore_mode);
     raw_mode_on = 1;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
-        restore_mode();
-        return;
-    }
-    char c = 0;
-    while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+        char c = 0;
+        while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
+        }
     }
     restore_mode();
-    for (int sig : {SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    restore_on_signal(nullptr);
 }
 
 }  // namespace tvx

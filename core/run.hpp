@@ -144,7 +144,7 @@ public:
             Reader r(*file, name);
             r.skip_line();
             model.TITOLOSTRUTTURA = r.read_title(60);
-            con_.line("    Titolo struttura : " + model.TITOLOSTRUTTURA);
+            con_.line("    Titolo struttura : " + console_text(model.TITOLOSTRUTTURA));
             r.skip_line();
             model.NT = r.read_int();
             model.NN = r.read_int();

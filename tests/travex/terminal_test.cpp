@@ -1,12 +1,14 @@
 // The real program in a terminal: the console is cleared, the name is typed
 // at the prompt, and the closing key is taken in raw mode, consumed, and the
-// terminal's mode restored, also when the key is Ctrl-C.
+// terminal's mode restored, also when the key is Ctrl-C, and also when a
+// signal from outside ends the program at the key wait.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +50,8 @@ protected:
             dup2(slave, 0);
             dup2(slave, 1);
             dup2(slave, 2);
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
             if (chdir(dir.c_str()) != 0) _exit(120);
             execl(TVX_PROGRAM, TVX_PROGRAM, static_cast<char*>(nullptr));
             _exit(121);
@@ -123,6 +127,27 @@ TEST_F(Terminal, KeyTakenInRawModeConsumedAndModeRestored)
         pollfd p{slave, POLLIN, 0};
         EXPECT_EQ(poll(&p, 1, 50), 0) << "the key was left for the shell";
         EXPECT_TRUE(fs::exists(dir / "two_beams.out"));
+        close(master);
+        close(slave);
+        master = slave = -1;
+    }
+}
+
+TEST_F(Terminal, SignalEndingTheProgramAtTheKeyWaitRestoresTheMode)
+{
+    for (int sig : {SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGHUP, SIGPROF}) {
+        SCOPED_TRACE(strsignal(sig));
+        screen.clear();
+        start();
+        ASSERT_TRUE(read_until("    Nome del file dati ....... ")) << screen;
+        const tcflag_t cooked = lflag();
+        type("two_beams\r");
+        ASSERT_TRUE(read_until(">>>....................................................>>>>>>>> End")) << screen;
+        for (int i = 0; i < 500 && (lflag() & ICANON); ++i) usleep(20000);
+        ASSERT_EQ(lflag() & (ICANON | ECHO | ISIG), 0u);
+        kill(child, sig);
+        EXPECT_EQ(wait_exit(), 1000 + sig) << screen;
+        EXPECT_EQ(lflag(), cooked);
         close(master);
         close(slave);
         master = slave = -1;
