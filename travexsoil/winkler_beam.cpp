@@ -1,10 +1,12 @@
 // The soil functions of the beam on a Winkler soil, its stiffness D and its
-// fixed-end reactions, as closed forms and as power series.
+// fixed-end reactions, as closed forms and as power series; point and patch
+// loads on it.
 #include "winkler_beam.hpp"
 
 #include <cmath>
 
 #include "textnum.hpp"
+#include "winkler_results.hpp"
 
 namespace tvx {
 namespace {
@@ -122,6 +124,13 @@ Bending bending_by_series(const ETYPE& t, double LE, double x)
     return b;
 }
 
+// The bending stiffness of a beam of length LE on the section's soil.
+Bending bending(const ETYPE& t, double LE)
+{
+    const double x = WinklerBeam::alpha(t) * LE;
+    return x < WinklerBeam::series_below ? bending_by_series(t, LE, x) : bending_as_written(t, LE);
+}
+
 }  // namespace
 
 double WinklerBeam::alpha(const ETYPE& t) { return std::pow(t.KF / ((4 * t.E) * t.JF), 0.25); }
@@ -168,8 +177,7 @@ void WinklerBeam::ELEMENT(Model<m>& md, int N)
     pc.A[3] = {{0, SA, -CA, 0, 0, 0}};
     pc.A[4] = {{0, 0, 0, 1, 0, 0}};
     pc.A[5] = {{0, 0, 0, 0, SA, -CA}};
-    const double x = alpha(t) * LE;
-    const Bending b = x < series_below ? bending_by_series(t, LE, x) : bending_as_written(t, LE);
+    const Bending b = bending(t, LE);
     pc.D[1] = {{(t.G * t.JT) / LE, 0, 0, 0, 0}};
     pc.D[2] = {{0, b.D22, b.D23, b.D24, b.D25}};
     pc.D[3] = {{0, pc.D[2][3], b.D33, b.D34, b.D35}};
@@ -187,6 +195,132 @@ std::array<double, 6> WinklerBeam::span_loads(const Model<m>& md, int N)
     const double CA = el.CA;
     const double SA = el.SA;
     return {T0, (-SM0 * SA) + (SMT0 * CA), (SM0 * CA) + (SMT0 * SA), T0, (SM0 * SA) + (SMT0 * CA), (-SM0 * CA) + (SMT0 * SA)};
+}
+
+// Point and patch loads. The element held at both ends is cut at x into a
+// piece [0, x] and a piece [x, LE] that carries a uniform q, with a force P on
+// the node between them. The node's deflection and rotation solve its two
+// equations of equilibrium with the pieces' exact stiffness and the exact
+// fixed-end forces of q on the loaded piece; they give the reactions at the
+// element's ends and, through each piece's exact shape, the state along the
+// span. A point load is such a cut with q = 0; a patch over [s1, s2] is the
+// cut at s1 less the cut at s2, q over [s1, LE] less q over [s2, LE], so that
+// the node between two pieces is never held by a short stiff piece. The cut
+// at x = 0 is the whole element under q, the cut at x = LE carries nothing.
+namespace {
+
+struct Cut {
+    const ETYPE& t;
+    double LE, x, P, q;
+    Bending left{}, right{};
+    WinklerBeam::FixedEnd fe{};
+    double w = 0, phi = 0;  // of the node at x
+};
+
+Cut cut(const ETYPE& t, double LE, double x, double P, double q)
+{
+    Cut c{t, LE, x, P, q};
+    if (x == LE) return c;
+    c.fe = WinklerBeam::fixed_end(t, LE - x, q);
+    if (x == 0) return c;
+    c.left = bending(t, x);
+    c.right = bending(t, LE - x);
+    const double K11 = c.left.D44 + c.right.D22;
+    const double K12 = c.left.D45 + c.right.D23;
+    const double K22 = c.left.D55 + c.right.D33;
+    const double f1 = P + c.fe.T0;
+    const double f2 = -c.fe.SM0;
+    const double det = (K11 * K22) - (K12 * K12);
+    c.w = ((f1 * K22) - (f2 * K12)) / det;
+    c.phi = ((K11 * f2) - (K12 * f1)) / det;
+    return c;
+}
+
+// The nodal equivalents of the cut's loads, minus its reactions: z and the
+// moment conjugate to the bending rotation at each end.
+EndLoads cut_ends(const Cut& c)
+{
+    EndLoads e;
+    if (c.x == c.LE) {
+        e.zj = c.P;
+    } else if (c.x == 0) {
+        e.zi = c.P + c.fe.T0;
+        e.Bi = -c.fe.SM0;
+        e.zj = c.fe.T0;
+        e.Bj = c.fe.SM0;
+    } else {
+        e.zi = -((c.left.D24 * c.w) + (c.left.D25 * c.phi));
+        e.Bi = -((c.left.D34 * c.w) + (c.left.D35 * c.phi));
+        e.zj = c.fe.T0 - ((c.right.D24 * c.w) + (c.right.D34 * c.phi));
+        e.Bj = c.fe.SM0 - ((c.right.D25 * c.w) + (c.right.D35 * c.phi));
+    }
+    return e;
+}
+
+// The state at s; at s = x that of the loaded piece, on the side of end j.
+SpanState cut_state(const Cut& c, double s)
+{
+    if (c.x == c.LE) return {};
+    const double EJ = c.t.E * c.t.JF;
+    const std::array<double, 4> d =
+        s < c.x ? SoilShape(c.t, c.x, 0, 0, 0, c.w, c.phi).at(s) : SoilShape(c.t, c.LE - c.x, c.q, c.w, c.phi, 0, 0).at(s - c.x);
+    return {-(EJ * d[3]), -(EJ * d[2]), 0, d[0]};
+}
+
+EndLoads minus(const EndLoads& a, const EndLoads& b) { return {a.zi - b.zi, a.Bi - b.Bi, 0, a.zj - b.zj, a.Bj - b.Bj, 0}; }
+
+}  // namespace
+
+static_assert(SpanLoadKind<WinklerBeam>);
+
+std::array<double, 6> WinklerBeam::point_load(const Model<m>& md, int N, const PointLoad& p)
+{
+    const ELEM<m>& el = md.PA[N];
+    EndLoads e = cut_ends(cut(md.PT[el.KE], el.LE, p.s, p.Fz, 0));
+    if (p.s == 0) {
+        e.ti = p.Mt;
+    } else if (p.s == el.LE) {
+        e.tj = p.Mt;
+    } else {
+        const CoupleEnds c = couple_ends(el.LE, p);
+        e.ti = c.ti;
+        e.tj = c.tj;
+    }
+    return global_end_loads(el, e);
+}
+
+std::array<double, 6> WinklerBeam::patch_load(const Model<m>& md, int N, const PatchLoad& q)
+{
+    const ELEM<m>& el = md.PA[N];
+    const ETYPE& t = md.PT[el.KE];
+    return global_end_loads(el, minus(cut_ends(cut(t, el.LE, q.s1, 0, q.q)), cut_ends(cut(t, el.LE, q.s2, 0, q.q))));
+}
+
+SpanState WinklerBeam::point_state(const Model<m>& md, int N, const PointLoad& p, double s)
+{
+    const ELEM<m>& el = md.PA[N];
+    if (p.s == 0 || p.s == el.LE) return {};
+    SpanState st = cut_state(cut(md.PT[el.KE], el.LE, p.s, p.Fz, 0), s);
+    st.Mt = couple_torque(el.LE, p, s);
+    return st;
+}
+
+SpanState WinklerBeam::patch_state(const Model<m>& md, int N, const PatchLoad& q, double s)
+{
+    const ELEM<m>& el = md.PA[N];
+    const ETYPE& t = md.PT[el.KE];
+    const SpanState a = cut_state(cut(t, el.LE, q.s1, 0, q.q), s);
+    const SpanState b = cut_state(cut(t, el.LE, q.s2, 0, q.q), s);
+    return {a.T - b.T, a.M - b.M, 0, a.w - b.w};
+}
+
+double WinklerBeam::deflection(const Model<m>& md, int N, const Vec1<double>& U, double s)
+{
+    const ELEM<m>& el = md.PA[N];
+    const Arr1<std::int32_t, 6> WE = equation_map(md, el);
+    const double phii = (el.SA * U[WE[2]]) - (el.CA * U[WE[3]]);
+    const double phij = (el.SA * U[WE[5]]) - (el.CA * U[WE[6]]);
+    return SoilShape(md.PT[el.KE], el.LE, 0, U[WE[1]], phii, U[WE[4]], phij).w(s);
 }
 
 }  // namespace tvx

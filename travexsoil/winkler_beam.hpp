@@ -25,6 +25,8 @@
 #include "failure.hpp"
 #include "model.hpp"
 #include "report.hpp"
+#include "span_load.hpp"
+#include "vec1.hpp"
 
 namespace tvx {
 
@@ -64,6 +66,16 @@ struct WinklerBeam {
 
     // Consistent nodal equivalents of the uniform load PNE and torque MTE.
     static std::array<double, 6> span_loads(const Model<m>& md, int N);
+
+    // Point and patch loads (core/span_load.hpp), exact for the beam on its
+    // soil: fixed-end nodal equivalents in the layout of span_loads, the
+    // fixed-end state along the span, and the element's own shape between
+    // the end displacements in U.
+    static std::array<double, 6> point_load(const Model<m>& md, int N, const PointLoad& p);
+    static std::array<double, 6> patch_load(const Model<m>& md, int N, const PatchLoad& q);
+    static SpanState point_state(const Model<m>& md, int N, const PointLoad& p, double s);
+    static SpanState patch_state(const Model<m>& md, int N, const PatchLoad& q, double s);
+    static double deflection(const Model<m>& md, int N, const Vec1<double>& U, double s);
 
     // End forces of the element from SE alone (the nodal solution): shears
     // Ti, Tj, bending moments Mi, Mj at the ends, torque Mt.
