@@ -1,0 +1,79 @@
+// The band solve of many right-hand sides: each solution and energy to the
+// bit what BANDSOL gives for that right-hand side alone, on seeded random
+// band matrices with zero couplings, zero pivots and sparse right-hand sides.
+#include "band_multi.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace tvx {
+namespace {
+
+// A factorised band matrix: diagonally dominant, about a third of the
+// couplings zero, and every row in `empty` without coupling or diagonal.
+BandMatrix factors(int NA, int BAND, const std::vector<int>& empty, std::mt19937_64& rng)
+{
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    BandMatrix ST;
+    ST.allocate(NA, BAND);
+    auto is_empty = [&](int p) { return std::find(empty.begin(), empty.end(), p) != empty.end(); };
+    for (int p = 1; p <= NA; ++p) {
+        if (is_empty(p)) continue;
+        ST[1][p] = 2.0 * BAND + value(rng);
+        for (int k = 2; k <= BAND && p + k - 1 <= NA; ++k)
+            if (!is_empty(p + k - 1) && value(rng) > -0.33) ST[k][p] = value(rng);
+    }
+    BANDDEC(ST, NA, BAND);
+    return ST;
+}
+
+struct Size {
+    int NA, BAND, cases;
+    std::vector<int> empty;
+};
+
+class BandMulti : public ::testing::TestWithParam<Size> {};
+
+TEST_P(BandMulti, EveryRightHandSideAsBandsolAlone)
+{
+    const Size& z = GetParam();
+    std::mt19937_64 rng(static_cast<std::uint64_t>(z.NA * 1000 + z.BAND));
+    const BandMatrix ST = factors(z.NA, z.BAND, z.empty, rng);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<Vec1<double>> alone(static_cast<std::size_t>(z.cases));
+    std::vector<std::vector<double>> together(static_cast<std::size_t>(z.cases));
+    for (int c = 0; c < z.cases; ++c) {
+        Vec1<double>& b = alone[static_cast<std::size_t>(c)];
+        b.assign(static_cast<std::size_t>(z.NA) + 3, 0.0);
+        // Case 0 all zero, case 1 a single load, the others dense with zeros.
+        for (int p = 1; p <= z.NA; ++p)
+            b[p] = c == 0 ? 0.0 : c == 1 ? (p == z.NA / 2 + 1 ? 1.0 : 0.0) : value(rng) > 0.5 ? 0.0 : value(rng);
+        b[z.NA + 1] = 7;  // beyond NA: neither read nor written
+        together[static_cast<std::size_t>(c)].assign(b.begin(), b.end());
+    }
+    std::vector<double*> S;
+    for (auto& t : together) S.push_back(t.data());
+    std::vector<double> DOT(static_cast<std::size_t>(z.cases), -1.0);
+    BANDSOL_MULTI(ST, S, DOT, z.NA, z.BAND);
+    for (int c = 0; c < z.cases; ++c) {
+        Vec1<double>& b = alone[static_cast<std::size_t>(c)];
+        double dot = -1;
+        BANDSOL(ST, b, dot, z.NA, z.BAND);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(DOT[static_cast<std::size_t>(c)]), std::bit_cast<std::uint64_t>(dot)) << c;
+        for (int p = 1; p <= z.NA + 3; ++p)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(together[static_cast<std::size_t>(c)][static_cast<std::size_t>(p - 1)]),
+                      std::bit_cast<std::uint64_t>(b[p]))
+                << "case " << c << " row " << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BandMulti,
+                         ::testing::Values(Size{0, 0, 3, {}}, Size{1, 1, 2, {}}, Size{5, 5, 4, {}}, Size{40, 7, 5, {3, 17}},
+                                           Size{300, 31, 6, {1, 150, 300}}, Size{257, 2, 3, {}}, Size{60, 9, 0, {}}));
+
+}  // namespace
+}  // namespace tvx
