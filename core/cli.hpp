@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cases_report.hpp"
 #include "cases_run.hpp"
 #include "console.hpp"
 #include "process.hpp"
@@ -139,8 +140,9 @@ int program_main(int argc, const char* const* argv, std::string_view program_nam
     Run<K> run(console, files, options);
     std::optional<CasesRun<K>> cases;
     if (cl.cases) cases.emplace(run, files, *cl.cases);
-    if (cl.json || cl.svg)
+    if (cl.json || cl.svg || cases)
         run.after_output = [&] {
+            if (cases) write_cases<K>(run.model, cases->cases, console, run.outputs());
             if (cl.json) write_results_json<K>(run.model, run.outputs(), program_name, version);
             if (cl.svg) write_results_svg<K>(run.model, run.outputs(), program_name);
         };

@@ -10,6 +10,20 @@
 
 namespace tvx {
 
+// The nodal displacements: header, one line per node, an empty line.
+template <int m>
+void write_displacements(const Model<m>& md, Report& out)
+{
+    out.line("* SPOSTAMENTI NODALI / (z,rotx,roty)");
+    for (std::int32_t I = 1; I <= md.nn(); ++I) {
+        const NODE& nd = md.PN[I];
+        out << Int{I, 5};
+        for (int J = 1; J <= 3; ++J) out << Fixed{md.U[nd.W[J]], 15, 5};
+        out.end_line();
+    }
+    out.line("");
+}
+
 template <class K, int m>
 void write_report_head(const Model<m>& md, Report& out)
 {
@@ -81,14 +95,7 @@ void write_report_head(const Model<m>& md, Report& out)
     out.line("");
     out.line(">>>....................................................>>>>>>>>> OUTPUT");
     out.line("");
-    out.line("* SPOSTAMENTI NODALI / (z,rotx,roty)");
-    for (std::int32_t I = 1; I <= md.nn(); ++I) {
-        const NODE& nd = md.PN[I];
-        out << Int{I, 5};
-        for (int J = 1; J <= 3; ++J) out << Fixed{md.U[nd.W[J]], 15, 5};
-        out.end_line();
-    }
-    out.line("");
+    write_displacements(md, out);
 }
 
 }  // namespace tvx

@@ -1,0 +1,263 @@
+// The load cases of a run solved on the run's one factorisation: each case
+// by the refinement loop of a single run, all of them together, so that the
+// band is read once per pass for all. A case's loads reach P, U and the
+// elements exactly as a data file's loads do, so a case that a data file
+// could hold gives the same bits as the run of that data file.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "band_multi.hpp"
+#include "cases.hpp"
+#include "console.hpp"
+#include "element.hpp"
+#include "model.hpp"
+#include "textnum.hpp"
+
+namespace tvx {
+
+// One arrangement of loads and its results: a load case, the data file's
+// own loads ("dati") or a combination of them.
+template <int m>
+struct CaseState {
+    std::string name;
+    Vec1<Arr1<double, 3>> F;  // per node, as NODE::F: loads of free variables, prescribed values of constrained ones
+    Vec1<double> PNE, MTE;    // per element, the uniform span load and torque
+    Vec1<double> U;           // displacements, as the model's U
+    Vec1<Arr1<double, m>> SE; // generalised forces of every element
+    bool converged = true;
+};
+
+// The data file's loads and results, as the model holds them after the run.
+template <int m>
+CaseState<m> capture_state(const Model<m>& md, std::string name)
+{
+    CaseState<m> st;
+    st.name = std::move(name);
+    st.F.assign(static_cast<std::size_t>(md.nn()), {});
+    for (std::int32_t n = 1; n <= md.nn(); ++n) st.F[n] = md.PN[n].F;
+    st.PNE.assign(static_cast<std::size_t>(md.ne()), 0.0);
+    st.MTE.assign(static_cast<std::size_t>(md.ne()), 0.0);
+    st.SE.assign(static_cast<std::size_t>(md.ne()), {});
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        st.PNE[N] = md.PA[N].PNE;
+        st.MTE[N] = md.PA[N].MTE;
+        st.SE[N] = md.PA[N].SE;
+    }
+    st.U = md.U;
+    return st;
+}
+
+// Put the loads and results of st into the model, where the report's
+// functions read them.
+template <int m>
+void apply_state(Model<m>& md, const CaseState<m>& st)
+{
+    for (std::int32_t n = 1; n <= md.nn(); ++n) md.PN[n].F = st.F[n];
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        md.PA[N].PNE = st.PNE[N];
+        md.PA[N].MTE = st.MTE[N];
+        md.PA[N].SE = st.SE[N];
+    }
+    md.U = st.U;
+}
+
+// The same for element N alone: its loads, its forces and the displacements
+// of its ends.
+template <int m>
+void apply_element_state(Model<m>& md, const CaseState<m>& st, std::int32_t N)
+{
+    ELEM<m>& el = md.PA[N];
+    el.PNE = st.PNE[N];
+    el.MTE = st.MTE[N];
+    el.SE = st.SE[N];
+    const Arr1<std::int32_t, 6> WE = equation_map(md, el);
+    for (int k = 1; k <= 6; ++k) md.U[WE[k]] = st.U[WE[k]];
+}
+
+// The loads of case c: a value given twice for one variable is summed, a
+// missing one is 0; a nodal load on a constrained variable has no place in
+// the model and is left out, like a span load's share there.
+template <int m>
+CaseState<m> case_loads(const Model<m>& md, const LoadCase& c)
+{
+    CaseState<m> st;
+    st.name = c.name;
+    st.F.assign(static_cast<std::size_t>(md.nn()), {});
+    st.PNE.assign(static_cast<std::size_t>(md.ne()), 0.0);
+    st.MTE.assign(static_cast<std::size_t>(md.ne()), 0.0);
+    std::vector<Arr1<bool, 3>> given(static_cast<std::size_t>(md.nn()) + 1);
+    const auto put = [&](std::int32_t n, int I, double v) {
+        bool& g = given[static_cast<std::size_t>(n)][I];
+        st.F[n][I] = g ? st.F[n][I] + v : v;
+        g = true;
+    };
+    for (const CaseNodal& l : c.nodal) {
+        const double v[] = {l.Fz, l.Cx, l.Cy};
+        for (int I = 1; I <= 3; ++I)
+            if (md.PN[l.node].W[I] <= md.NA) put(l.node, I, v[I - 1]);
+    }
+    for (const CaseSettlement& l : c.settlement)
+        for (int I = 1; I <= 3; ++I)
+            if (l.given[I]) put(l.node, I, l.value[I]);
+    std::vector<bool> spanned(static_cast<std::size_t>(md.ne()) + 1);
+    for (const CaseSpan& l : c.span) {
+        const bool g = spanned[static_cast<std::size_t>(l.element)];
+        st.PNE[l.element] = g ? st.PNE[l.element] + l.pne : l.pne;
+        st.MTE[l.element] = g ? st.MTE[l.element] + l.mte : l.mte;
+        spanned[static_cast<std::size_t>(l.element)] = true;
+    }
+    return st;
+}
+
+// The factored sum of states (loads and results alike), in the order of the
+// factors: the first term is f*x, each further one is added to it.
+template <int m>
+CaseState<m> combine_states(std::string name, const std::vector<const CaseState<m>*>& states, const std::vector<double>& f)
+{
+    CaseState<m> out = *states.front();
+    out.name = std::move(name);
+    const auto sum = [&](auto&& field) {
+        auto& target = field(out);
+        for (std::ptrdiff_t i = 1; i <= target.size(); ++i) {
+            auto v = field(*states.front())[i];
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(v)>, double>) {
+                v = f[0] * v;
+                for (std::size_t k = 1; k < states.size(); ++k) v = v + f[k] * field(*states[k])[i];
+            } else {
+                for (int j = 1; j <= v.size(); ++j) {
+                    v[j] = f[0] * v[j];
+                    for (std::size_t k = 1; k < states.size(); ++k) v[j] = v[j] + f[k] * field(*states[k])[i][j];
+                }
+            }
+            target[i] = v;
+        }
+    };
+    sum([](auto& s) -> auto& { return s.F; });
+    sum([](auto& s) -> auto& { return s.PNE; });
+    sum([](auto& s) -> auto& { return s.MTE; });
+    sum([](auto& s) -> auto& { return s.U; });
+    sum([](auto& s) -> auto& { return s.SE; });
+    out.converged = true;
+    for (const CaseState<m>* s : states) out.converged = out.converged && s->converged;
+    return out;
+}
+
+// Solve the cases on the factorised ST of a run whose model holds the data
+// file's loads; the model is left as it was.
+template <ElementKind K>
+class CaseSolver {
+public:
+    static constexpr int m = K::m;
+
+    explicit CaseSolver(Model<m>& md) : md_(md) {}
+
+    // The loads of states[first..] to P and U, as PREPROCESSING places those
+    // of a data file; then the refinement loop for all, and the final forces.
+    void solve(std::vector<CaseState<m>>& states, std::size_t first)
+    {
+        const std::size_t n = states.size();
+        const std::size_t neq = static_cast<std::size_t>(md_.NEQ);
+        std::vector<Vec1<double>> P(n, Vec1<double>(neq, 0.0));
+        std::vector<Vec1<double>> S(n, Vec1<double>(neq, 0.0));
+        std::vector<std::size_t> active;
+        for (std::size_t c = first; c < n; ++c) {
+            place_loads(states[c], P[c]);
+            active.push_back(c);
+        }
+        const std::vector<std::size_t> all = active;
+        std::vector<double> DOT2(n, 0.0);
+        std::int32_t LOOP = 0;
+        while (!active.empty()) {
+            LOOP = LOOP + 1;
+            response(states, active, S);
+            std::vector<double*> rhs;
+            for (std::size_t c : active) {
+                for (std::int32_t I = 1; I <= md_.NA; ++I) S[c][I] = P[c][I] - S[c][I];
+                rhs.push_back(S[c].data());
+            }
+            std::vector<double> DOT(active.size(), 0.0);
+            BANDSOL_MULTI(md_.ST, rhs, DOT, md_.NA, md_.BAND);
+            std::vector<std::size_t> still;
+            for (std::size_t a = 0; a < active.size(); ++a) {
+                const std::size_t c = active[a];
+                if (LOOP == 1) DOT2[c] = DOT[a] * (TOLL * TOLL);
+                Vec1<double>& U = states[c].U;
+                for (std::int32_t I = 1; I <= md_.NA; ++I) U[I] = U[I] + S[c][I];
+                if (LOOP > MAXLOOP)
+                    states[c].converged = false;
+                else if (DOT[a] > DOT2[c])
+                    still.push_back(c);
+            }
+            active = std::move(still);
+        }
+        response(states, all, S);
+    }
+
+private:
+    void place_loads(CaseState<m>& st, Vec1<double>& P)
+    {
+        st.U.assign(static_cast<std::size_t>(md_.NEQ), 0.0);
+        st.SE.assign(static_cast<std::size_t>(md_.ne()), {});
+        for (std::int32_t n = 1; n <= md_.nn(); ++n)
+            for (int I = 1; I <= 3; ++I) {
+                const std::int32_t w = md_.PN[n].W[I];
+                if (w <= md_.NA)
+                    P[w] = st.F[n][I];
+                else
+                    st.U[w] = st.F[n][I];
+            }
+        for (std::int32_t N = 1; N <= md_.ne(); ++N) {
+            ELEM<m>& el = md_.PA[N];
+            const double pne = el.PNE;
+            const double mte = el.MTE;
+            el.PNE = st.PNE[N];
+            el.MTE = st.MTE[N];
+            const std::array<double, 6> load = K::span_loads(md_, N);
+            el.PNE = pne;
+            el.MTE = mte;
+            const Arr1<std::int32_t, 6> WE = equation_map(md_, el);
+            for (int k = 1; k <= 6; ++k)
+                if (WE[k] <= md_.NA) P[WE[k]] = P[WE[k]] + load[static_cast<std::size_t>(k - 1)];
+        }
+    }
+
+    // RISPOSTAELASTICA for the states listed: each element formed once, its
+    // generalised forces and internal forces computed for every state with
+    // the operations of a single run.
+    void response(std::vector<CaseState<m>>& states, const std::vector<std::size_t>& which, std::vector<Vec1<double>>& S)
+    {
+        for (std::size_t c : which)
+            for (std::int32_t k = 1; k <= md_.NEQ; ++k) S[c][k] = 0;
+        const CHARELEM<m>& pc = md_.PC;
+        for (std::int32_t N = 1; N <= md_.ne(); ++N) {
+            K::ELEMENT(md_, N);
+            for (std::size_t c : which) {
+                const Vec1<double>& U = states[c].U;
+                Arr1<double, m> EPS;
+                for (int I = 1; I <= m; ++I) {
+                    double C = 0;
+                    for (int J = 1; J <= 6; ++J) C = C + pc.A[I][J] * U[pc.WE[J]];
+                    EPS[I] = C;
+                }
+                Arr1<double, m>& SE = states[c].SE[N];
+                for (int I = 1; I <= m; ++I) {
+                    double C = 0;
+                    for (int J = 1; J <= m; ++J) C = C + pc.D[I][J] * EPS[J];
+                    SE[I] = C;
+                }
+                Vec1<double>& s = S[c];
+                for (int I = 1; I <= 6; ++I) {
+                    if (pc.WE[I] > md_.NA) continue;
+                    for (int J = 1; J <= m; ++J) s[pc.WE[I]] = s[pc.WE[I]] + pc.A[J][I] * SE[J];
+                }
+            }
+        }
+    }
+
+    Model<m>& md_;
+};
+
+}  // namespace tvx

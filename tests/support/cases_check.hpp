@@ -1,0 +1,141 @@
+// Whole runs in process with a load-case file, and the sections of a report
+// that a case's listing repeats.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cases_report.hpp"
+#include "cases_run.hpp"
+#include "model_text.hpp"
+
+namespace tvx::test {
+
+// A run of "case.dat" with the case file "cases.toml", both given as text.
+template <ResultsKind K>
+struct CasesInProcessRun {
+    CasesInProcessRun(const std::string& data, const std::string& toml) : console({"case"}), run(console, files)
+    {
+        files.files["case.dat"] = data;
+        files.files["cases.toml"] = toml;
+        CasesRun<K> cases(run, files, "cases.toml");
+        run.after_output = [&] { write_cases<K>(run.model, cases.cases, console, run.outputs()); };
+        status = run.run();
+    }
+    const std::string& report() { return files.files.at("case.cas.out"); }
+
+    ScriptConsole console;
+    MemFileSystem files;
+    Run<K> run;
+    int status = -1;
+};
+
+// The displacement and element-force sections of a report NAME.out, from
+// the displacements' header to the empty line before the closing form feed.
+inline std::string result_sections(const std::string& report)
+{
+    const std::size_t b = report.find("* SPOSTAMENTI NODALI");
+    const std::size_t e = report.rfind("\f\r\n");
+    if (b == std::string::npos || e == std::string::npos) return {};
+    return report.substr(b, e - b);
+}
+
+// The same sections of one case or combination in NAME.cas.out, after its
+// title line and the empty line that follows it.
+inline std::string listing_sections(const std::string& cas, const std::string& title)
+{
+    const std::string head = title + "\r\n\r\n";
+    std::size_t b = cas.find(head);
+    if (b == std::string::npos) return {};
+    b += head.size();
+    std::size_t e = cas.size();
+    for (const char* next : {"\r\n* CASO DI CARICO / ", "\r\n* COMBINAZIONE / ", "\r\n>>>", "\r\n\f"}) {
+        const std::size_t p = cas.find(next, b);
+        if (p != std::string::npos) e = std::min(e, p + 2);
+    }
+    return cas.substr(b, e - b);
+}
+
+}  // namespace tvx::test
+
+#include <random>
+
+namespace tvx::test {
+
+// A generated model and load cases, each case also written as the data file
+// that carries its loads: a grid of nx x ny bays with supported edges, some
+// element lines written with the larger node number first.
+struct GeneratedCases {
+    std::string data;                // the model with its own loads
+    std::string toml;                // the case file
+    std::vector<std::string> names;  // of the cases
+    std::vector<std::string> datas;  // per case, the data file of its loads
+};
+
+inline GeneratedCases generate_cases(unsigned seed, const ETYPE& sec, bool with_kf, int ncases)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> value(-10.0, 10.0);
+    std::uniform_int_distribution<int> coin(0, 3);
+    const int nx = 3, ny = 2;
+    std::vector<Nd> nodes;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            Nd d{4.0 * i, 3.0 * j};
+            const bool edge = i == 0 || i == nx;
+            d.wz = edge ? 1 : 0;
+            d.wx = edge && (j == 0 || j == ny) ? 1 : 0;
+            nodes.push_back(d);
+        }
+    std::vector<El> elems;
+    const auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i < nx; ++i) elems.push_back(coin(rng) == 0 ? El{id(i + 1, j), id(i, j)} : El{id(i, j), id(i + 1, j)});
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i <= nx; ++i) elems.push_back(coin(rng) == 0 ? El{id(i, j + 1), id(i, j)} : El{id(i, j), id(i, j + 1)});
+
+    // Loads: nodal at free variables, settlements at constrained ones, span loads.
+    const auto loaded = [&](std::vector<Nd> ns, std::vector<El> es) {
+        for (Nd& d : ns) {
+            double* f[] = {&d.fz, &d.cx, &d.cy};
+            for (double* v : f) *v = coin(rng) == 0 ? value(rng) : 0.0;
+            if (d.wz) d.fz = coin(rng) == 0 ? value(rng) / 1000 : 0.0;
+            if (d.wx) d.cx = coin(rng) == 0 ? value(rng) / 1000 : 0.0;
+        }
+        for (El& e : es) {
+            e.pne = coin(rng) == 0 ? value(rng) : 0.0;
+            e.mte = coin(rng) == 0 ? value(rng) : 0.0;
+        }
+        return std::pair{ns, es};
+    };
+    GeneratedCases g;
+    const auto [n0, e0] = loaded(nodes, elems);
+    g.data = data_file({sec}, n0, e0, with_kf);
+    for (int c = 0; c < ncases; ++c) {
+        const auto [ns, es] = loaded(nodes, elems);
+        const std::string name = "C" + std::to_string(c + 1);
+        g.names.push_back(name);
+        g.datas.push_back(data_file({sec}, ns, es, with_kf));
+        std::string nodal, settlement, span;
+        for (std::size_t n = 0; n < ns.size(); ++n) {
+            const Nd& d = ns[n];
+            const std::string node = "{ node = " + std::to_string(n + 1);
+            std::string free = node, held = node;
+            const auto put = [&](std::string& s, const char* key, double v) { s += std::string(", ") + key + " = " + num(v); };
+            (d.wz ? held : free) += "";
+            d.wz ? put(held, "z", d.fz) : put(free, "Fz", d.fz);
+            d.wx ? put(held, "rotx", d.cx) : put(free, "Cx", d.cx);
+            put(free, "Cy", d.cy);
+            nodal += free + " },\n";
+            if (d.wz || d.wx) settlement += held + " },\n";
+        }
+        for (std::size_t N = 0; N < es.size(); ++N)
+            if (es[N].pne != 0 || es[N].mte != 0 || coin(rng) == 0)
+                span += "{ element = " + std::to_string(N + 1) + ", pne = " + num(es[N].pne) + ", mte = " + num(es[N].mte) + " },\n";
+        g.toml += "[[case]]\nname = \"" + name + "\"\nnodal = [\n" + nodal + "]\nsettlement = [\n" + settlement + "]\nspan = [\n" +
+                  span + "]\n";
+    }
+    return g;
+}
+
+}  // namespace tvx::test
