@@ -113,7 +113,8 @@ def png_pixels(path):
 def check_render(program, data, outdir):
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not chromium:
-        print("chromium is not installed", file=sys.stderr)
+        print("skipped: neither chromium nor chromium-browser is on the PATH, so the drawing cannot be rendered;"
+              " scripts/test installs Chromium (scripts/deps chromium)")
         sys.exit(SKIP)
     os.makedirs(outdir, exist_ok=True)
     name = os.path.splitext(os.path.basename(data))[0]
