@@ -205,13 +205,22 @@ std::array<double, 6> WinklerBeam::span_loads(const Model<m>& md, int N)
 // element's ends and, through each piece's exact shape, the state along the
 // span. A point load is such a cut with q = 0; a patch over [s1, s2] is the
 // cut at s1 less the cut at s2, q over [s1, LE] less q over [s2, LE], so that
-// the node between two pieces is never held by a short stiff piece. The cut
-// at x = 0 is the whole element under q, the cut at x = LE carries nothing.
+// the node between two pieces is never held by a short stiff piece.
+//
+// A piece [0, x] shorter than short_piece*LE (x = 0 included) holds the node
+// fixed and carries its loads to end i as a rigid arm: what that leaves out
+// is below 1e-19 of the loads' effect (ALPHA*LE is at most 354), while the
+// piece's own stiffness and shape would overflow. No double lies that close
+// below LE but LE itself; the cut at x = LE carries nothing inside the span,
+// P acts on node JE.
 namespace {
+
+constexpr double short_piece = 0x1p-64;
 
 struct Cut {
     const ETYPE& t;
     double LE, x, P, q;
+    bool short_left = false;
     Bending left{}, right{};
     WinklerBeam::FixedEnd fe{};
     double w = 0, phi = 0;  // of the node at x
@@ -220,9 +229,10 @@ struct Cut {
 Cut cut(const ETYPE& t, double LE, double x, double P, double q)
 {
     Cut c{t, LE, x, P, q};
+    c.short_left = x <= short_piece * LE;
     if (x == LE) return c;
     c.fe = WinklerBeam::fixed_end(t, LE - x, q);
-    if (x == 0) return c;
+    if (c.short_left) return c;
     c.left = bending(t, x);
     c.right = bending(t, LE - x);
     const double K11 = c.left.D44 + c.right.D22;
@@ -243,9 +253,9 @@ EndLoads cut_ends(const Cut& c)
     EndLoads e;
     if (c.x == c.LE) {
         e.zj = c.P;
-    } else if (c.x == 0) {
+    } else if (c.short_left) {
         e.zi = c.P + c.fe.T0;
-        e.Bi = -c.fe.SM0;
+        e.Bi = (-c.fe.SM0) - (c.x * e.zi);
         e.zj = c.fe.T0;
         e.Bj = c.fe.SM0;
     } else {
@@ -261,6 +271,10 @@ EndLoads cut_ends(const Cut& c)
 SpanState cut_state(const Cut& c, double s)
 {
     if (c.x == c.LE) return {};
+    if (c.short_left && s < c.x) {
+        const EndLoads e = cut_ends(c);
+        return {e.zi, e.Bi + (e.zi * s), 0, 0};
+    }
     const double EJ = c.t.E * c.t.JF;
     const std::array<double, 4> d =
         s < c.x ? SoilShape(c.t, c.x, 0, 0, 0, c.w, c.phi).at(s) : SoilShape(c.t, c.LE - c.x, c.q, c.w, c.phi, 0, 0).at(s - c.x);

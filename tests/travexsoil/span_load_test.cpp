@@ -241,8 +241,9 @@ TEST(PointLoad, CoupleAboutTheAxis)
     }
 }
 
-// A load at either end acts on the node; just inside the span the
-// equivalents are already those of the node to within the distance.
+// A load at either end acts on the node; just inside the span, down to
+// 1e-300 from the end, the equivalents are already those of the node to
+// within the distance (the last double before LE included).
 TEST(PointLoad, AtTheEnds)
 {
     const double L = 5, P = -9, Mt = 4;
@@ -263,9 +264,15 @@ TEST(PointLoad, AtTheEnds)
             EXPECT_EQ(st.Mt, 0);
             EXPECT_EQ(st.w, 0);
         }
-        const double d = 1e-9;
-        const std::array<double, 6> near = e.point({end == 0 ? d : L - d, P, Mt});
-        for (std::size_t n = 0; n < 6; ++n) EXPECT_NEAR(near[n], eq[n], 1e-8 * std::fabs(P) * L) << n;
+        const std::vector<double> inside =
+            end == 0 ? std::vector<double>{1e-9, 1e-30, 1e-300} : std::vector<double>{L - 1e-9, std::nextafter(L, 0.0)};
+        for (double a : inside) {
+            SCOPED_TRACE(a);
+            const std::array<double, 6> near = e.point({a, P, Mt});
+            for (std::size_t n = 0; n < 6; ++n) EXPECT_NEAR(near[n], eq[n], 1e-8 * std::fabs(P) * L) << n;
+            // Inside the span the load is on the element: its shear at the near end.
+            EXPECT_NEAR(e.point_at({a, P, Mt}, end == 0 ? 0 : L).T, end == 0 ? P : -P, 1e-8 * std::fabs(P));
+        }
     }
 }
 
