@@ -133,13 +133,27 @@ public:
             } else {
                 model.FILENAME = con_.read_line();
             }
-            const std::string name = model.FILENAME + ".dat";
+            std::string name = model.FILENAME + ".dat";
             std::unique_ptr<InFile> file;
             try {
                 file = fs_.open_read(name);
             } catch (Failure& f) {
-                f.add_call("apertura del file dati \"" + printable(name) + "\"");
-                throw;
+                // A name typed with its ".dat" (frame.dat for frame.dat)
+                // opens that file when NAME.dat does not exist; the report
+                // is then frame.out.
+                if (f.code() == code::file_not_found && model.FILENAME.ends_with(".dat")) {
+                    try {
+                        file = fs_.open_read(model.FILENAME);
+                        name = model.FILENAME;
+                        model.FILENAME.resize(model.FILENAME.size() - 4);
+                    } catch (const Failure&) {
+                        // Not a file either: the failure to tell is NAME.dat's.
+                    }
+                }
+                if (!file) {
+                    f.add_call("apertura del file dati \"" + printable(name) + "\"");
+                    throw;
+                }
             }
             Reader r(*file, name);
             r.skip_line();

@@ -325,6 +325,11 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"MissingDataFile", Program::travex, two_beams, "nothere", Setup::no_data_file, 2,
             "Runtime error 2 at $0000000000000201\n  apertura del file dati \"nothere.dat\"\n  INPUTDATISTRUTTURA\n  TRAVEX\n\n",
             true, false},
+        // Typed with its ".dat" and neither file there: NAME.dat is the one named.
+        Bad{"TypedWithDatAndNeitherExists", Program::travex, two_beams, "nothere.dat", Setup::no_data_file, 2,
+            "Runtime error 2 at $0000000000000201\n  apertura del file dati \"nothere.dat.dat\"\n  INPUTDATISTRUTTURA\n  "
+            "TRAVEX\n\n",
+            true, false},
         Bad{"EmptyName", Program::travex, two_beams, "", Setup::no_data_file, 2,
             "Runtime error 2 at $0000000000000201\n  apertura del file dati \".dat\"\n  INPUTDATISTRUTTURA\n  TRAVEX\n\n", true,
             false},
