@@ -1,5 +1,6 @@
 #include "reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -130,6 +131,54 @@ std::optional<double> parse_real(std::string_view s)
     return negative ? -0.0 : 0.0;
 }
 
+// Checks bytes one by one for well-formed UTF-8: no overlong form, no
+// surrogate, nothing above U+10FFFF.
+class Utf8Check {
+public:
+    void add(unsigned char c)
+    {
+        if (need_ > 0) {
+            if (c < lo_ || c > hi_) valid_ = false;
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            --need_;
+            return;
+        }
+        if (c < 0x80) return;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need_ = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need_ = 2;
+            if (c == 0xE0) lo_ = 0xA0;
+            if (c == 0xED) hi_ = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need_ = 3;
+            if (c == 0xF0) lo_ = 0x90;
+            if (c == 0xF4) hi_ = 0x8F;
+        } else {
+            valid_ = false;
+        }
+    }
+    // True when every byte added so far makes whole, well-formed characters.
+    bool valid() const { return valid_ && need_ == 0; }
+
+private:
+    int need_ = 0;  // continuation bytes still due
+    unsigned char lo_ = 0x80;
+    unsigned char hi_ = 0xBF;  // range of the next continuation byte
+    bool valid_ = true;
+};
+
+// The bytes of the first max characters of the UTF-8 text s.
+std::size_t utf8_prefix(std::string_view s, std::size_t max)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == max) return i;
+    }
+    return s.size();
+}
+
 }  // namespace
 
 Reader::Reader(InFile& in, std::string name) : in_(in), name_(std::move(name)), buf_(chunk_size) {}
@@ -213,16 +262,36 @@ int Reader::last_line() const
 
 std::string Reader::where(int line) const { return "file \"" + printable(name_) + "\", riga " + std::to_string(line) + ": "; }
 
+void Reader::begin_record(std::string what)
+{
+    record_ = std::move(what);
+    record_line_ = 0;
+}
+
+void Reader::end_record() { begin_record({}); }
+
+void Reader::record_token(int line)
+{
+    if (!record_.empty() && record_line_ == 0) record_line_ = line;
+}
+
+std::string Reader::in_record(int line) const
+{
+    if (record_line_ == 0 || line == record_line_) return {};
+    return " (" + record_ + ", iniziato alla riga " + std::to_string(record_line_) + ")";
+}
+
 std::int32_t Reader::read_int()
 {
     skip_separators();
     if (peek() < 0) return 0;
     const int token_line = line_;
     take_token();
+    record_token(token_line);
     const auto value = parse_int(token_);
     if (!value) {
         throw Failure(code::invalid_input, Site::data_integer)
-            .add_call(where(token_line) + "valore intero non valido \"" + printable(token_) + "\"");
+            .add_call(where(token_line) + "valore intero non valido \"" + printable(token_) + "\"" + in_record(token_line));
     }
     return *value;
 }
@@ -233,14 +302,15 @@ double Reader::read_real()
     if (peek() < 0) {
         if (passed) return 0.0;
         throw Failure(code::invalid_input, Site::data_real)
-            .add_call(where(last_line()) + "manca un valore reale, il file e' finito");
+            .add_call(where(last_line()) + "manca un valore reale, il file e' finito" + in_record(last_line()));
     }
     const int token_line = line_;
     take_token();
+    record_token(token_line);
     const auto value = parse_real(token_);
     if (!value) {
         throw Failure(code::invalid_input, Site::data_real)
-            .add_call(where(token_line) + "valore reale non valido \"" + printable(token_) + "\"");
+            .add_call(where(token_line) + "valore reale non valido \"" + printable(token_) + "\"" + in_record(token_line));
     }
     return *value;
 }
@@ -259,12 +329,17 @@ void Reader::skip_line()
 
 std::string Reader::read_title(std::size_t max)
 {
+    // max characters of UTF-8 take at most 4*max bytes; the whole line is
+    // judged, so it is passed over here byte by byte.
     std::string title;
-    for (int c = peek(); title.size() < max && c >= 0 && c != '\r' && c != '\n'; c = peek()) {
-        title += static_cast<char>(c);
+    Utf8Check utf8;
+    for (int c = peek(); c >= 0 && c != '\r' && c != '\n'; c = peek()) {
+        if (title.size() < 4 * max) title += static_cast<char>(c);
+        utf8.add(static_cast<unsigned char>(c));
         advance();
     }
     skip_line();
+    title.resize(utf8.valid() ? utf8_prefix(title, max) : std::min(title.size(), max));
     return title;
 }
 

@@ -36,8 +36,16 @@ public:
     void skip_line();
 
     // The first max characters of the current line (fewer if it is shorter),
-    // then the rest of the line is skipped.
+    // then the rest of the line is skipped. A line of valid UTF-8 is cut
+    // after max characters, any other after max bytes.
     std::string read_title(std::size_t max);
+
+    // The values read from now on belong to the record named what (as
+    // "elemento 12"): a value that fails on a later line than the record's
+    // first token names the record and the line where it began.
+    void begin_record(std::string what);
+    // The record is read whole; messages name no record again.
+    void end_record();
 
     // Number of the line the reading position stands on, from 1.
     int line() const { return line_; }
@@ -60,6 +68,11 @@ private:
     // anything, not the empty one after a final line end.
     int last_line() const;
     std::string where(int line) const;
+    // " (elemento 12, iniziato alla riga 64)" when a record is being read
+    // and began before line; empty otherwise.
+    std::string in_record(int line) const;
+    // The first token of a record fixes the line where it began.
+    void record_token(int line);
 
     InFile& in_;
     std::string name_;
@@ -72,6 +85,8 @@ private:
     unsigned char head_ = 0;    // the file's first byte, once fetched
     int line_ = 1;
     std::string token_;
+    std::string record_;   // the record being read, or empty
+    int record_line_ = 0;  // line of its first token, 0 before it
 };
 
 }  // namespace tvx

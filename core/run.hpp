@@ -167,6 +167,7 @@ public:
             r.skip_line();
             for (std::int32_t k = 1; k <= model.nt(); ++k) {
                 ETYPE t;
+                r.begin_record("tipo sezione " + std::to_string(k));
                 r.read_int();
                 t.line = r.line();
                 t.AN = r.read_real();
@@ -176,24 +177,28 @@ public:
                 t.E = r.read_real();
                 t.G = r.read_real();
                 if constexpr (K::has_kf) t.KF = r.read_real();
+                r.end_record();
                 r.skip_line();
                 model.PT.push_back(t);
             }
             r.skip_line();
             for (std::int32_t k = 1; k <= model.nn(); ++k) {
                 NODE n;
+                r.begin_record("nodo " + std::to_string(k));
                 r.read_int();
                 n.line = r.line();
                 n.X = r.read_real();
                 n.Y = r.read_real();
                 for (int i = 1; i <= 3; ++i) n.F[i] = r.read_real();
                 for (int i = 1; i <= 3; ++i) n.W[i] = r.read_int();
+                r.end_record();
                 r.skip_line();
                 model.PN.push_back(n);
             }
             r.skip_line();
             for (std::int32_t k = 1; k <= model.ne(); ++k) {
                 ELEM<m> e;
+                r.begin_record("elemento " + std::to_string(k));
                 r.read_int();
                 e.line = r.line();
                 e.IE = r.read_int();
@@ -201,6 +206,7 @@ public:
                 e.KE = r.read_int();
                 e.PNE = r.read_real();
                 e.MTE = r.read_real();
+                r.end_record();
                 r.skip_line();
                 model.PA.push_back(e);
             }

@@ -382,6 +382,19 @@ INSTANTIATE_TEST_SUITE_P(
             read_error("0000000000000205", "file \"case.dat\", riga 2: " + not_text, ""), true, false},
         Bad{"TenMegabyteTitle", Program::travex, ten_megabyte_title, "case", Setup::none, 0,
             "    Titolo struttura : " + std::string(60, 'x') + "\n", false, true},
+        // 75 characters of two bytes each: 60 characters kept, none split.
+        Bad{"LongUtf8Title", Program::travex,
+            [] {
+                std::string title;
+                for (int i = 0; i < 75; ++i) title += "\xC3\xA8";
+                return data_file({sec}, three, {{1, 2}, {2, 3}}, false, title);
+            },
+            "case", Setup::none, 0, "    Titolo struttura : " + [] {
+                std::string title;
+                for (int i = 0; i < 60; ++i) title += "\xC3\xA8";
+                return title;
+            }() + "\n>>> Preprocessing",
+            false, true},
         Bad{"CountOfTwoBillionWithThreeRecords", Program::travex, [] { return with_token(4, 1, "2000000000"); }, "case",
             Setup::none, 106, read_error("0000000000000203", "file \"case.dat\", riga 11: valore intero non valido \"ELEMENTI\""),
             true, false},
@@ -413,6 +426,12 @@ INSTANTIATE_TEST_SUITE_P(
             read_error("0000000000000205", "file \"case.dat\", riga 1: " + not_text, ""), true, false},
         Bad{"Utf8ByteOrderMarkIsText", Program::travex, [] { return "\xEF\xBB\xBF" + two_beams(); }, "case", Setup::none, 0,
             ">>>>>>>> End\n", false, true},
+        // The last element line lacks its last value: the reader finds FINE
+        // on the next line, and names the element and its line.
+        Bad{"RecordCutShort", Program::travex, [] { return with_token(13, 5, ""); }, "case", Setup::none, 106,
+            read_error("0000000000000204",
+                       "file \"case.dat\", riga 14: valore reale non valido \"FINE\" (elemento 2, iniziato alla riga 13)"),
+            true, false},
         Bad{"FileEndsBeforeTheElements", Program::travex, [] { return two_beams().substr(0, two_beams().find("ELEMENTI")); },
             "case", Setup::none, 106,
             read_error("0000000000000204", "file \"case.dat\", riga 10: manca un valore reale, il file e' finito"), true, false}),

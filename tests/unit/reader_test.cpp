@@ -1,7 +1,8 @@
 // The data file reader, driven by scripts of calls over small in-memory files
 // served in chunks of 1 byte (every boundary, CR LF split included) and in one
 // large chunk. A script is a string of calls: i read_int, r read_real,
-// s skip_line, t read_title(60), l line(); the transcript lists what each call
+// s skip_line, t read_title(60), l line(), b begin_record("elemento 12"),
+// e end_record(); the transcript lists what each call
 // gave, and a failure as "!code site message" without the file name part.
 #include "reader.hpp"
 
@@ -59,6 +60,8 @@ std::string run_script(Reader& r, std::string_view script)
             case 's': r.skip_line(); break;
             case 't': put("[" + r.read_title(60) + "]"); break;
             case 'l': put("@" + std::to_string(r.line())); break;
+            case 'b': r.begin_record("elemento 12"); break;
+            case 'e': r.end_record(); break;
             default: ADD_FAILURE() << "unknown call " << call;
             }
         }
@@ -117,6 +120,25 @@ std::vector<Case> cases()
          "c\nab\x1a"
          "cd\n5\n",
          "stir", "[ab] 0 !106 real riga 2: " + missing_real},
+
+        // A title of valid UTF-8 is cut after 60 characters, any other after 60 bytes.
+        {"title_utf8_two_bytes", "c\n" + rep("\xC3\xA8", 75) + "\n9", "sti", "[" + rep("\xC3\xA8", 60) + "] 9"},
+        {"title_utf8_four_bytes", "c\n" + rep("\xF0\x9F\x98\x80", 61) + "\n9", "sti", "[" + rep("\xF0\x9F\x98\x80", 60) + "] 9"},
+        {"title_utf8_mixed_short", "c\nPonte \xC3\xA0 tre campate \xE2\x82\xAC\n9", "sti", "[Ponte \xC3\xA0 tre campate \xE2\x82\xAC] 9"},
+        {"title_latin1", "c\n" + rep("\xE8", 75) + "\n9", "sti", "[" + rep("\xE8", 60) + "] 9"},
+        {"title_invalid_past_60", "c\n" + rep("\xC3\xA8", 70) + "\xE8\n9", "sti", "[" + rep("\xC3\xA8", 30) + "] 9"},
+        {"title_overlong", "c\n" + rep("\xC0\xAF", 40) + "\n9", "sti", "[" + rep("\xC0\xAF", 30) + "] 9"},
+        {"title_surrogate", "c\n" + rep("\xED\xA0\x80", 30) + "\n9", "sti", "[" + rep("\xED\xA0\x80", 20) + "] 9"},
+        {"title_above_10ffff", "c\n" + rep("\xF4\x90\x80\x80", 20) + "\n9", "sti", "[" + rep("\xF4\x90\x80\x80", 15) + "] 9"},
+        {"title_char_cut_by_line_end", "c\n" + rep("\xC3\xA8", 40) + "\xC3\n9", "sti", "[" + rep("\xC3\xA8", 30) + "] 9"},
+
+        // A record cut short names the record and the line where it began.
+        {"record_cut_short", "12 1 2\nEND\n", "biiii", R"(12 1 2 !106 int riga 2: valore intero non valido "END" (elemento 12, iniziato alla riga 1))"},
+        {"record_begins_at_its_first_token", "\n\n12 1\n2 x", "biiir",
+         R"(12 1 2 !106 real riga 4: valore reale non valido "x" (elemento 12, iniziato alla riga 3))"},
+        {"record_fails_on_its_own_line", "12 x", "bii", R"(12 !106 int riga 1: valore intero non valido "x")"},
+        {"record_ended", "12\n1\nx", "bieii", R"(12 1 !106 int riga 3: valore intero non valido "x")"},
+        {"record_cut_by_the_end", "12 1\n2", "birrr", "12 1 2 !106 real riga 2: " + missing_real + " (elemento 12, iniziato alla riga 1)"},
 
         // Ctrl-Z ends the file wherever it stands.
         {"ctrl_z_in_token",
