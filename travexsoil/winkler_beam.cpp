@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "elementary.hpp"
 #include "textnum.hpp"
 #include "winkler_results.hpp"
 
@@ -23,14 +24,14 @@ SoilFunctions soil_functions(const ETYPE& t, double LE)
     f.ALPHA = WinklerBeam::alpha(t);
     const double x = f.ALPHA * LE;
     const double x2 = (2 * f.ALPHA) * LE;
-    f.S1 = std::sin(x);
-    f.C1 = std::cos(x);
-    f.S2 = std::sin(x2);
-    f.C2 = std::cos(x2);
-    f.SH1 = std::sinh(x);
-    f.CH1 = std::cosh(x);
-    f.SH2 = std::sinh(x2);
-    f.CH2 = std::cosh(x2);
+    f.S1 = elementary::sin(x);
+    f.C1 = elementary::cos(x);
+    f.S2 = elementary::sin(x2);
+    f.C2 = elementary::cos(x2);
+    f.SH1 = elementary::sinh(x);
+    f.CH1 = elementary::cosh(x);
+    f.SH2 = elementary::sinh(x2);
+    f.CH2 = elementary::cosh(x2);
     f.GG = (f.C2 + f.CH2) - 2;
     const double q = t.KF / f.GG;
     f.B1 = (f.SH2 + f.S2) * q;
@@ -133,7 +134,7 @@ Bending bending(const ETYPE& t, double LE)
 
 }  // namespace
 
-double WinklerBeam::alpha(const ETYPE& t) { return std::pow(t.KF / ((4 * t.E) * t.JF), 0.25); }
+double WinklerBeam::alpha(const ETYPE& t) { return elementary::fourth_root(t.KF / ((4 * t.E) * t.JF)); }
 
 WinklerBeam::FixedEnd WinklerBeam::fixed_end(const ETYPE& t, double LE, double PNE)
 {
@@ -157,7 +158,7 @@ std::string WinklerBeam::check(const Model<m>& md, int N)
     if (!((t.E * t.JF) > 0)) return "rigidezza flessionale E*JF non positiva" + section;
     const double ALPHA = alpha(t);
     const double x2 = (2 * ALPHA) * el.LE;
-    if (!std::isfinite(std::sinh(x2)) || !std::isfinite(std::cosh(x2)))
+    if (!std::isfinite(elementary::sinh(x2)) || !std::isfinite(elementary::cosh(x2)))
         return "elemento troppo lungo per il suolo: funzioni iperboliche non finite (ALPHA*LE = " + fixed(ALPHA * el.LE, 0, 2) +
                ")";
     return {};

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "elementary.hpp"
+
 namespace tvx {
 
 namespace {
@@ -41,7 +43,7 @@ std::pair<double, double> mirror_integral(double beta, double c, double d)
     return {(c + d) / (2 * beta), (d - c) / (2 * beta)};
 }
 
-double decay_value(double u, double a, double b) { return std::exp(-u) * (a * std::cos(u) + b * std::sin(u)); }
+double decay_value(double u, double a, double b) { return elementary::exp(-u) * (a * elementary::cos(u) + b * elementary::sin(u)); }
 
 // Solve the 4 x 4 system M x = r by elimination with partial pivoting.
 std::array<double, 4> solve4(std::array<std::array<double, 5>, 4> M)
@@ -92,9 +94,9 @@ SoilShape::SoilShape(const ETYPE& t, double LE, double PNE, double wi, double ph
     }
     settle_ = PNE / t.KF;
     const double X = beta_ * LE;
-    const double E = std::exp(-X);
-    const double cX = std::cos(X);
-    const double sX = std::sin(X);
+    const double E = elementary::exp(-X);
+    const double cX = elementary::cos(X);
+    const double sX = elementary::sin(X);
     // Rows: w(0), w'(0)/ALPHA, w(LE), w'(LE)/ALPHA.
     const std::array<double, 4> a = solve4({{
         {1, 0, E * cX, E * sX, wi - settle_},
