@@ -5,7 +5,6 @@
 // the report.
 #pragma once
 
-#include <csignal>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -115,12 +114,6 @@ inline std::optional<int> parse_command_line(int argc, const char* const* argv, 
 template <ResultsKind K>
 int program_main(int argc, const char* const* argv, std::string_view program_name, std::string_view version)
 {
-    // A closed pipe or a file-size limit makes the write fail and the run
-    // report it, instead of killing the process.
-#ifdef SIGPIPE
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
     std::string_view task = K::task_line;
     task.remove_prefix(task.find(": ") + 2);
     const std::vector<std::string> args = start_process(argc, argv);

@@ -1,6 +1,5 @@
 #include "failure.hpp"
 
-#include <cerrno>
 #include <cstdio>
 
 namespace tvx {
@@ -29,29 +28,6 @@ std::string printable(std::string_view text, std::size_t max)
     }
     if (text.size() > max) out += "...";
     return out;
-}
-
-int code_for_errno(int err, bool writing)
-{
-    switch (err) {
-    case ENOENT: return code::file_not_found;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EINVAL: return code::invalid_filename;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY: return code::access_denied;
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-    case EFBIG: return code::disk_full;
-    case ENOMEM: return code::out_of_memory;
-    default: return writing ? code::write_error : code::read_error;
-    }
 }
 
 namespace {

@@ -77,9 +77,6 @@ private:
 // become '?', and a long text is cut after max bytes with "...".
 std::string printable(std::string_view text, std::size_t max = 40);
 
-// Failure code for an errno value of a failed open, read or write.
-int code_for_errno(int err, bool writing);
-
 // The report of a failure as the program writes it to standard output.
 enum class FailureStyle {
     runtime_error,        // "Runtime error N at $..." and exit status N

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "failure.hpp"
+#include "signals.hpp"
 #include "text.hpp"
 
 namespace tvx {
@@ -39,22 +41,16 @@ bool is_modifier(WORD key)
     }
 }
 
-// The console input's mode while a key is awaited, restored on every way out:
-// the control handler restores it on Ctrl-Break and when the window is closed
-// (Ctrl-C is an ordinary key while the mode is set).
+// The console input's mode while a key is awaited, restored on every way
+// out, Ctrl-Break and the window closed included (Ctrl-C is an ordinary key
+// while the mode is set).
 HANDLE mode_handle = nullptr;
 DWORD saved_mode = 0;
-volatile LONG raw_mode_on = 0;
+std::atomic<bool> raw_mode_on{false};
 
 void restore_mode()
 {
-    if (InterlockedExchange(&raw_mode_on, 0) != 0) SetConsoleMode(mode_handle, saved_mode);
-}
-
-BOOL WINAPI restore_on_event(DWORD)
-{
-    restore_mode();
-    return FALSE;  // and on to the default handler, which ends the process
+    if (raw_mode_on.exchange(false)) SetConsoleMode(mode_handle, saved_mode);
 }
 
 }  // namespace
@@ -151,8 +147,8 @@ void StdConsole::wait_key()
     if (GetConsoleMode(in, &mode) == 0) return;
     mode_handle = in;
     saved_mode = mode;
-    SetConsoleCtrlHandler(restore_on_event, TRUE);
-    InterlockedExchange(&raw_mode_on, 1);
+    restore_on_signal(restore_mode);
+    raw_mode_on = true;
     // No line editing, no echo, and Ctrl-C is a key like any other.
     if (SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)) != 0) {
         for (;;) {
@@ -165,7 +161,7 @@ void StdConsole::wait_key()
         }
     }
     restore_mode();
-    SetConsoleCtrlHandler(restore_on_event, FALSE);
+    restore_on_signal(nullptr);
 }
 
 }  // namespace tvx

@@ -3,10 +3,14 @@
 // signal ends the process while they are written.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -87,9 +91,11 @@ TEST_F(HostOutputs, TakeTheirNamesTogetherWhenTheSetIsCommitted)
     EXPECT_EQ(get("case.out"), "new report");
     EXPECT_EQ(get("case.json"), "new json");
     EXPECT_EQ(get("case.svg"), "new drawing");
+#ifndef _WIN32
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(fs::status(dir / "case.out").permissions(), static_cast<fs::perms>(0666 & ~mask));
+#endif
 }
 
 // Whatever fails, no file of the set changes and no temporary file stays.
@@ -153,6 +159,7 @@ TEST_F(HostOutputs, LongestLegalNamesGetTheirFiles)
     EXPECT_TRUE(temps().empty());
 }
 
+#ifndef _WIN32
 // A signal that ends the process while outputs are written removes their
 // temporary files first; the process still ends by that signal.
 TEST_F(HostOutputs, SignalEndingTheProcessRemovesTheTemporaryFiles)
@@ -182,6 +189,7 @@ TEST_F(HostOutputs, SignalEndingTheProcessRemovesTheTemporaryFiles)
         EXPECT_EQ(get("case.out"), "earlier report");
     }
 }
+#endif
 
 }  // namespace
 }  // namespace tvx

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "errors.hpp"
 #include "failure.hpp"
 #include "signals.hpp"
 
@@ -23,7 +24,7 @@ void StdConsole::write(std::string_view text)
         const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw Failure(code_for_errno(errno, true), Site::console_write);
+            throw Failure(posix::code_for_errno(errno, true), Site::console_write);
         }
         text.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -40,7 +41,7 @@ std::string StdConsole::read_line()
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EBADF) break;  // no standard input: an empty line
-            throw Failure(code_for_errno(errno, false), Site::console_read);
+            throw Failure(posix::code_for_errno(errno, false), Site::console_read);
         }
         if (n == 0 || c == '\n') break;
         line += c;
