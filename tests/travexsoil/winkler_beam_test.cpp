@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "elementary.hpp"
 #include "model_text.hpp"
 #include "winkler_beam.hpp"
 
@@ -131,11 +132,11 @@ TEST(WinklerBeam, OrderOfEvaluation)
     const double LE = 4, PNE = 10;
     Model<5> md = one_element(t, LE, PNE, 0, 0.6, 0.8);
     WinklerBeam::ELEMENT(md, 1);
-    const double ALPHA = std::pow(t.KF / ((4 * t.E) * t.JF), 0.25);
+    const double ALPHA = elementary::fourth_root(t.KF / ((4 * t.E) * t.JF));
     const double A2 = ALPHA * ALPHA, A3 = (ALPHA * ALPHA) * ALPHA;
     const double x = ALPHA * LE, x2 = (2 * ALPHA) * LE;
-    const double S1 = std::sin(x), C1 = std::cos(x), S2 = std::sin(x2), C2 = std::cos(x2);
-    const double SH1 = std::sinh(x), CH1 = std::cosh(x), SH2 = std::sinh(x2), CH2 = std::cosh(x2);
+    const double S1 = elementary::sin(x), C1 = elementary::cos(x), S2 = elementary::sin(x2), C2 = elementary::cos(x2);
+    const double SH1 = elementary::sinh(x), CH1 = elementary::cosh(x), SH2 = elementary::sinh(x2), CH2 = elementary::cosh(x2);
     const double GG = (C2 + CH2) - 2, q = t.KF / GG;
     const double B1 = (SH2 + S2) * q, B2 = (SH2 - S2) * q, B3 = (CH2 - C2) * q, B4 = (SH1 * S1) * q;
     const double B5 = ((CH1 * S1) - (SH1 * C1)) * q, B6 = ((SH1 * C1) + (CH1 * S1)) * ((2 * t.KF) / GG);
