@@ -1,4 +1,5 @@
 #include "band.hpp"
+#include "band_kernel.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -45,14 +46,15 @@ void subtract_scaled(double* __restrict__ target, const double* __restrict__ piv
 // Gauss elimination on the upper half band. With row(N)[k-1] = ST[k][N], the
 // update ST[J][I] := ST[J][I] - C * ST[K][N], K = M..BAND, J = K - M + 1, is
 // row(I)[0 .. BAND-M] less C times row(N)[M-1 .. BAND-1]. A target row
-// I = N + M - 1 beyond NA is skipped; since I grows with M, so are all
+// I = N + M - 1 beyond I_last is skipped; since I grows with M, so are all
 // following ones.
-void BANDDEC(BandMatrix& ST, int NA, int BAND)
+void band_eliminate(BandMatrix& ST, int N_first, int N_last, int I_last)
 {
-    for (int N = 1; N <= NA; ++N) {
+    const int BAND = ST.band();
+    for (int N = N_first; N <= N_last; ++N) {
         double* const pivot = ST.row(N);
         if (pivot[0] == 0) continue;
-        const int last = std::min(BAND, NA - N + 1);
+        const int last = std::min(BAND, I_last - N + 1);
         for (int M = 2; M <= last; ++M) {
             if (pivot[M - 1] == 0) continue;
             const int I = N + M - 1;
@@ -61,6 +63,12 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND)
             pivot[M - 1] = C;
         }
     }
+}
+
+void banddec_reference(BandMatrix& ST, int NA, [[maybe_unused]] int BAND)
+{
+    assert(ST.rows() == NA && ST.band() == BAND);
+    band_eliminate(ST, 1, NA, NA);
 }
 
 void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND)

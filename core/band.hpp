@@ -89,10 +89,36 @@ private:
     std::vector<double> a_;
 };
 
+// The instruction sets the factorisation's kernels are built for. Every
+// kernel gives the same bits; the vector one is only faster.
+enum class BandKernel {
+    portable,  // the build's baseline instruction set
+    avx2,      // x86-64 with AVX2, where the processor has it
+};
+
+// Whether this processor can run the kernel, and the fastest one it can.
+bool band_kernel_available(BandKernel kernel);
+BandKernel band_kernel_best();
+
+// Threads a factorisation uses by default: the processors this process may
+// run on, or fewer when OMP_NUM_THREADS asks for fewer.
+int band_default_threads();
+
 // Factorise ST in place. Afterwards ST[1][p] holds the pivot d_p and
 // ST[k][p], k >= 2, the multiplier l(p+k-1, p). A row whose pivot is exactly
 // zero is passed over: it keeps its reduced, undivided entries.
-void BANDDEC(BandMatrix& ST, int NA, int BAND);
+//
+// Every entry, the ones beyond NA included, receives exactly the operations
+// of the element-by-element elimination (banddec_reference) in the same
+// order, so the result is the same to the bit for any number of threads and
+// any kernel; only the order in which entries are visited differs. threads
+// <= 0 takes band_default_threads().
+void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads = 0);
+void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kernel);
+
+// The elimination pivot by pivot, row by row: the definition the blocked
+// factorisation is held to.
+void banddec_reference(BandMatrix& ST, int NA, int BAND);
 
 // Replace S[1..NA] (the right-hand side b) by the solution x using the factors
 // and return b^T x in DOT, summed as y_N^2 / d_N from row NA down to row 1.

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -247,6 +248,167 @@ TEST(Band, PivotThatBecomesZeroIsPassedOver)
     EXPECT_EQ(S[2], 1.0);
     EXPECT_EQ(S[3], 3.0 / 5.0);
     EXPECT_EQ(DOT, 3.0 / 5.0 * 3.0 + 1.0);
+}
+
+// Random band matrices for the blocked factorisation, written straight into
+// band storage (entries beyond NA stay +0, as assembled).
+enum class Kind {
+    definite,      // positive definite, with +0 and -0 couplings
+    integers,      // small integers: exact cancellations, -0, negative and zero pivots
+    overflow,      // the same with huge entries late in the matrix: Inf and NaN
+    empty_rows,    // the same with whole rows and columns of zeros: exact zero pivots
+};
+
+const char* kind_name(Kind k)
+{
+    switch (k) {
+        case Kind::definite:
+            return "definite";
+        case Kind::integers:
+            return "integers";
+        case Kind::overflow:
+            return "overflow";
+        case Kind::empty_rows:
+            return "empty rows";
+    }
+    return "";
+}
+
+BandMatrix random_kind(Kind kind, int NA, int BAND, std::mt19937_64& rng)
+{
+    BandMatrix ST;
+    ST.allocate(NA, BAND);
+    std::uniform_int_distribution<int> small(-2, 2);
+    std::uniform_int_distribution<int> pivot(-2, 3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto coupling = [&] {
+        const double u = unit(rng);
+        if (u < 0.2) return 0.0;
+        if (u < 0.4) return -0.0;
+        if (kind == Kind::definite) return 2 * unit(rng) - 1;
+        const int v = small(rng);
+        return v == 0 ? -0.0 : static_cast<double>(v);
+    };
+    for (int p = 1; p <= NA; ++p)
+        for (int k = 2; k <= BAND && p + k - 1 <= NA; ++k) ST[k][p] = coupling();
+    for (int p = 1; p <= NA; ++p) {
+        if (kind == Kind::definite) {
+            double sum = 0.5;
+            for (int k = 2; k <= BAND; ++k) {
+                if (p + k - 1 <= NA) sum += std::abs(ST[k][p]);
+                if (p - k + 1 >= 1) sum += std::abs(ST[k][p - k + 1]);
+            }
+            ST[1][p] = sum;
+        } else {
+            ST[1][p] = pivot(rng);
+        }
+    }
+    if (kind == Kind::overflow) {
+        std::uniform_int_distribution<int> late(NA / 2 + 1, NA);
+        for (int j = 0; j < 6; ++j) {
+            const int p = late(rng);
+            ST[1][p] = 1;
+            for (int k = 2; k <= std::min(BAND, 3) && p + k - 1 <= NA; ++k) ST[k][p] = k == 2 ? 1e200 : -1e200;
+        }
+    }
+    if (kind == Kind::empty_rows) {
+        std::uniform_int_distribution<int> any(1, NA);
+        for (int j = 0; j < std::max(2, NA / 40); ++j) {
+            const int p = any(rng);
+            for (int k = 1; k <= BAND; ++k) {
+                if (p + k - 1 <= NA) ST[k][p] = 0.0;
+                if (p - k + 1 >= 1) ST[k][p - k + 1] = 0.0;
+            }
+        }
+    }
+    return ST;
+}
+
+bool same_bits(const BandMatrix& a, const BandMatrix& b)
+{
+    if (a.rows() != b.rows() || a.band() != b.band()) return false;
+    if (a.rows() == 0) return true;
+    const std::size_t n = static_cast<std::size_t>(a.rows()) * static_cast<std::size_t>(a.band());
+    return std::memcmp(a.row(1), b.row(1), n * sizeof(double)) == 0;
+}
+
+// What a factorised matrix shows, to make sure each kind reaches the cases
+// it is there for.
+struct Features {
+    int negative_zeros = 0;
+    int zero_pivots = 0;
+    int negative_pivots = 0;
+    int not_finite = 0;
+};
+
+Features features(const BandMatrix& ST)
+{
+    Features f;
+    for (int p = 1; p <= ST.rows(); ++p) {
+        if (ST[1][p] == 0) ++f.zero_pivots;
+        if (ST[1][p] < 0) ++f.negative_pivots;
+        for (int k = 1; k <= ST.band(); ++k) {
+            const double v = ST[k][p];
+            if (v == 0 && std::signbit(v)) ++f.negative_zeros;
+            if (!std::isfinite(v)) ++f.not_finite;
+        }
+    }
+    return f;
+}
+
+std::vector<BandKernel> kernels()
+{
+    std::vector<BandKernel> k{BandKernel::portable};
+    if (band_kernel_available(BandKernel::avx2)) k.push_back(BandKernel::avx2);
+    return k;
+}
+
+// The blocked factorisation against the element-by-element one, memcmp over
+// the whole storage (entries beyond NA included), for every kernel and
+// thread count. NA is never a multiple of the tile or the panel height.
+TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
+{
+    struct Size {
+        int NA;
+        int BAND;
+    };
+    const Size sizes[] = {{1, 1}, {2, 2}, {13, 7}, {203, 7}, {150, 16}, {261, 17}, {409, 45},
+                          {333, 81}, {517, 97}, {421, 161}, {611, 307}, {707, 606}};
+    const Kind kinds[] = {Kind::definite, Kind::integers, Kind::overflow, Kind::empty_rows};
+    std::mt19937_64 rng(777);
+    Features seen[4];
+    for (const Size& sz : sizes) {
+        for (Kind kind : kinds) {
+            SCOPED_TRACE(testing::Message() << kind_name(kind) << " NA=" << sz.NA << " BAND=" << sz.BAND);
+            const BandMatrix K = random_kind(kind, sz.NA, sz.BAND, rng);
+            BandMatrix R = K;
+            banddec_reference(R, sz.NA, sz.BAND);
+            const Features f = features(R);
+            Features& s = seen[static_cast<int>(kind)];
+            s.negative_zeros += f.negative_zeros;
+            s.zero_pivots += f.zero_pivots;
+            s.negative_pivots += f.negative_pivots;
+            s.not_finite += f.not_finite;
+            for (BandKernel kernel : kernels()) {
+                for (int threads : {1, 2, 4, 8}) {
+                    SCOPED_TRACE(testing::Message() << (kernel == BandKernel::avx2 ? "avx2" : "portable") << ", " << threads
+                                                    << " threads");
+                    BandMatrix B = K;
+                    BANDDEC(B, sz.NA, sz.BAND, threads, kernel);
+                    ASSERT_TRUE(same_bits(B, R));
+                }
+            }
+        }
+    }
+    const Features& definite = seen[static_cast<int>(Kind::definite)];
+    EXPECT_GT(definite.negative_zeros, 0);
+    EXPECT_EQ(definite.zero_pivots + definite.negative_pivots + definite.not_finite, 0);
+    const Features& integers = seen[static_cast<int>(Kind::integers)];
+    EXPECT_GT(integers.negative_zeros, 0);
+    EXPECT_GT(integers.negative_pivots, 0);
+    EXPECT_GT(integers.zero_pivots, 0);
+    EXPECT_GT(seen[static_cast<int>(Kind::overflow)].not_finite, 0);
+    EXPECT_GT(seen[static_cast<int>(Kind::empty_rows)].zero_pivots, seen[static_cast<int>(Kind::integers)].zero_pivots);
 }
 
 TEST(BandMatrix, RowsAreContiguousAndAllocationStartsFromZero)
