@@ -17,19 +17,22 @@ inline void size_counters(benchmark::State& state, int NA, int BAND)
     state.counters["BAND"] = BAND;
 }
 
-// BANDDEC on copies of K, with the rate of the multiply-adds it performs.
-inline void time_banddec(benchmark::State& state, const BandMatrix& K, int NA, int BAND, std::uint64_t multiply_adds)
+// BANDDEC on copies of K, with the rate of the multiply-adds it performs;
+// threads 0 is the default number.
+inline void time_banddec(benchmark::State& state, const BandMatrix& K, int NA, int BAND, std::uint64_t multiply_adds,
+                         int threads = 0)
 {
     BandMatrix ST;
     for (auto _ : state) {
         state.PauseTiming();
         ST = K;
         state.ResumeTiming();
-        BANDDEC(ST, NA, BAND);
+        BANDDEC(ST, NA, BAND, threads);
         benchmark::DoNotOptimize(ST.row(1));
         benchmark::ClobberMemory();
     }
     size_counters(state, NA, BAND);
+    state.counters["threads"] = threads > 0 ? threads : band_default_threads();
     state.counters["madd"] = static_cast<double>(multiply_adds);
     state.counters["madd/s"] =
         benchmark::Counter(static_cast<double>(multiply_adds), benchmark::Counter::kIsIterationInvariantRate);

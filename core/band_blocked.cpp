@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #if defined(__linux__)
@@ -36,11 +37,12 @@
 namespace tvx {
 namespace {
 
-// Pivots per panel, and per sub-panel within a panel. A sub-panel is
-// factorised within itself by the element-by-element loop and applied to the
-// rest of its panel by the tiles.
+// Pivots per panel, and per sub-panel within a panel, level by level. A
+// sub-panel is factorised within itself and applied to the rest of its
+// panel by the tiles; the smallest are factorised by the element-by-element
+// loop.
 constexpr int panel_size = 80;
-constexpr int sub_panel_size = 16;
+constexpr int sub_panel_sizes[] = {16, 4};
 
 // One application of the pivot rows Na .. Nb to the target rows Ra .. Rb,
 // Ra = Nb + 1, all of whose entries lie in columns Ra .. c_end = Nb+BAND-1.
@@ -75,32 +77,6 @@ struct Packed {
     std::vector<double> C;
     std::vector<unsigned char> F;
 };
-
-// Fill the work space of an application from the pivot rows, final by now,
-// and replace the entries u(N, I) that the elimination divides by their
-// multipliers. Pivot rows first..last of the application only (any split of
-// them among threads gives the same result).
-void pack(Apply& ap, Packed& pk, int first, int last)
-{
-    const int BAND = ap.BAND;
-    for (int N = first; N <= last; ++N) {
-        const std::size_t n = static_cast<std::size_t>(N - ap.Na);
-        double* const row = ap.entry(N, N);
-        double* const u = pk.U.data() + n * static_cast<std::size_t>(ap.ldu);
-        const int reach = N + BAND - 1;
-        for (int c = ap.Ra; c <= ap.c_end(); ++c) u[c - ap.Ra] = c <= reach ? row[c - N] : 0.0;
-        double* const C = pk.C.data() + n * static_cast<std::size_t>(ap.ldc);
-        unsigned char* const F = pk.F.data() + n * static_cast<std::size_t>(ap.ldc);
-        const double d = row[0];
-        for (int I = ap.Ra; I <= ap.Rb; ++I) {
-            const double v = u[I - ap.Ra];
-            const bool applies = d != 0 && I <= reach && v != 0;
-            C[I - ap.Ra] = applies ? v / d : 0.0;
-            F[I - ap.Ra] = applies ? 1 : 0;
-            if (applies) row[I - N] = C[I - ap.Ra];
-        }
-    }
-}
 
 void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int Na, int Nb, int Rb)
 {
@@ -352,45 +328,96 @@ template <class A>
     }
 }
 
+// Fill the work space of an application from its pivot rows first .. last,
+// final by now, and replace the entries u(N, I) that the elimination divides
+// by their multipliers. Any split of the pivot rows among threads gives the
+// same result. The quotients of the entries that the elimination leaves
+// alone are computed too, and never used.
+template <class A>
+[[gnu::always_inline]] inline void pack(const Apply& ap, Packed& pk, int first, int last)
+{
+    constexpr int L = A::L;
+    using vd = typename Lanes<L>::vd;
+    const int width = ap.c_end() - ap.Ra + 1;
+    const int targets = ap.Rb - ap.Ra + 1;
+    for (int N = first; N <= last; ++N) {
+        const std::size_t n = static_cast<std::size_t>(N - ap.Na);
+        double* const row = ap.entry(N, N);
+        double* const u = pk.U.data() + n * static_cast<std::size_t>(ap.ldu);
+        const int reached = std::max(0, N + ap.BAND - ap.Ra);  // columns Ra .. N+BAND-1
+        std::memcpy(u, row + (ap.Ra - N), static_cast<std::size_t>(reached) * sizeof(double));
+        std::fill(u + reached, u + width, 0.0);
+        double* const C = pk.C.data() + n * static_cast<std::size_t>(ap.ldc);
+        unsigned char* const F = pk.F.data() + n * static_cast<std::size_t>(ap.ldc);
+        const double d = row[0];
+        vd dv;
+        Lanes<L>::splat(dv, &d);
+        int i = 0;
+        for (; i + L <= targets; i += L) {
+            vd v;
+            load(v, u + i);
+            v = v / dv;
+            store(C + i, v);
+        }
+        for (; i < targets; ++i) C[i] = u[i] / d;
+        for (i = 0; i < targets; ++i) {
+            const bool applies = d != 0 && i < reached && u[i] != 0;
+            F[i] = applies ? 1 : 0;
+            if (applies) row[ap.Ra + i - N] = C[i];
+        }
+    }
+}
+
 void block_portable(const Apply& ap, int b) { block<Portable>(ap, b); }
+void pack_portable(const Apply& ap, Packed& pk, int first, int last) { pack<Portable>(ap, pk, first, last); }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void block_avx2(const Apply& ap, int b) { block<Avx2>(ap, b); }
+__attribute__((target("avx2"))) void pack_avx2(const Apply& ap, Packed& pk, int first, int last)
+{
+    pack<Avx2>(ap, pk, first, last);
+}
 #endif
 
-using BlockKernel = void (*)(const Apply&, int);
-
 struct Kernel {
-    BlockKernel run;
-    int R;
+    void (*run)(const Apply&, int);  // one row block
+    void (*pack)(const Apply&, Packed&, int, int);
+    int R;  // rows per block
 };
 
 Kernel kernel_of(BandKernel k)
 {
 #if defined(__x86_64__)
-    if (k == BandKernel::avx2) return {block_avx2, Avx2::R};
+    if (k == BandKernel::avx2) return {block_avx2, pack_avx2, Avx2::R};
 #endif
     (void)k;
-    return {block_portable, Portable::R};
+    return {block_portable, pack_portable, Portable::R};
 }
 
 int blocks(const Apply& ap, int R) { return ap.Rb < ap.Ra ? 0 : (ap.Rb - ap.Ra + R) / R; }
 
-// A sub-panel applied to the rest of its panel, one thread.
+// Pivots Na .. Nb applied to the rows Nb+1 .. Rb, one thread.
 void apply_serial(BandMatrix& ST, Packed& pk, const Kernel& kernel, int Na, int Nb, int Rb)
 {
     Apply ap;
     prepare(ap, pk, ST, Na, Nb, Rb);
-    pack(ap, pk, Na, Nb);
+    kernel.pack(ap, pk, Na, Nb);
     for (int b = 0, nb = blocks(ap, kernel.R); b < nb; ++b) kernel.run(ap, b);
 }
 
-// Factorise panel N0 .. N1 within itself: every entry of its rows final.
-void factor_panel(BandMatrix& ST, Packed& pk, const Kernel& kernel, int N0, int N1)
+// Factorise rows N0 .. N1 within themselves, every entry of them final
+// afterwards: in blocks of sub_panel_sizes[level] rows, each factorised
+// within itself and applied to the rest; the smallest by the
+// element-by-element loop.
+void factor_rows(BandMatrix& ST, Packed& pk, const Kernel& kernel, int N0, int N1, std::size_t level)
 {
-    for (int Na = N0; Na <= N1; Na += sub_panel_size) {
-        const int Nb = std::min(Na + sub_panel_size - 1, N1);
-        band_eliminate(ST, Na, Nb, Nb);
+    if (level == std::size(sub_panel_sizes)) {
+        band_eliminate(ST, N0, N1, N1);
+        return;
+    }
+    for (int Na = N0; Na <= N1; Na += sub_panel_sizes[level]) {
+        const int Nb = std::min(Na + sub_panel_sizes[level] - 1, N1);
+        factor_rows(ST, pk, kernel, Na, Nb, level + 1);
         const int Rb = std::min(N1, Nb + ST.band() - 1);
         if (Nb < Rb) apply_serial(ST, pk, kernel, Na, Nb, Rb);
     }
@@ -459,10 +486,10 @@ void BANDDEC(BandMatrix& ST, int NA, [[maybe_unused]] int BAND, int threads, Ban
     auto start_panel = [&](int k) {
         const int N0 = panel_first(k);
         const int N1 = panel_last(k);
-        factor_panel(ST, inner, kernel, N0, N1);
+        factor_rows(ST, inner, kernel, N0, N1, 0);
         Apply& a = ap[k % 2];
         prepare(a, outer[k % 2], ST, N0, N1, std::min(NA, N1 + ST.band() - 1));
-        pack(a, outer[k % 2], N0, N1);
+        kernel.pack(a, outer[k % 2], N0, N1);
     };
 
 #pragma omp parallel num_threads(threads) if (threads > 1)
