@@ -345,7 +345,7 @@ template <class A>
         double* const row = ap.entry(N, N);
         double* const u = pk.U.data() + n * static_cast<std::size_t>(ap.ldu);
         const int reached = std::max(0, N + ap.BAND - ap.Ra);  // columns Ra .. N+BAND-1
-        std::memcpy(u, row + (ap.Ra - N), static_cast<std::size_t>(reached) * sizeof(double));
+        if (reached > 0) std::memcpy(u, row + (ap.Ra - N), static_cast<std::size_t>(reached) * sizeof(double));
         std::fill(u + reached, u + width, 0.0);
         double* const C = pk.C.data() + n * static_cast<std::size_t>(ap.ldc);
         unsigned char* const F = pk.F.data() + n * static_cast<std::size_t>(ap.ldc);

@@ -44,6 +44,7 @@ struct CommandLine {
     bool json = false;
     bool svg = false;
     std::optional<std::string> cases;  // the load-case file
+    int threads = 0;  // at most this many threads; 0: as many as the machine gives
 };
 
 // Read the command line into cl. When the program is to end at once (help,
@@ -79,6 +80,11 @@ inline std::optional<int> parse_command_line(int argc, const char* const* argv, 
                    "legge i casi di carico, le combinazioni e gli inviluppi dal file TOML FILE e scrive NOME.cas.out "
                    "(solo con NOME)")
         ->type_name("FILE");
+    app.add_option("--threads", cl.threads,
+                   "usa al piu' N thread per la fattorizzazione (in mancanza: i processori a disposizione del "
+                   "processo, o OMP_NUM_THREADS se sono meno)")
+        ->check(CLI::Range(1, 4096).description(""))
+        ->type_name("N");
     app.footer(
         "Stato di uscita: 0 analisi conclusa; 1 soluzione non convergente, struttura labile o risultati non finiti; "
         "64 riga di comando errata; altrimenti il codice dell'errore di ingresso/uscita.");
@@ -130,6 +136,7 @@ int program_main(int argc, const char* const* argv, std::string_view program_nam
         options.name = *cl.name;
         options.wait_key = false;
     }
+    options.threads = cl.threads;
     Run<K> run(console, files, options);
     std::optional<CasesRun<K>> cases;
     if (cl.cases) cases.emplace(run, files, *cl.cases);

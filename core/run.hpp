@@ -33,6 +33,8 @@ struct RunOptions {
     bool wait_key = true;
     // Memory the band matrix may take, in bytes; 0 asks the machine.
     std::uint64_t memory_limit = 0;
+    // At most this many threads; 0: as many as the machine gives.
+    int threads = 0;
 };
 
 // Exit status of a run that ended without a failure report.
@@ -323,7 +325,7 @@ public:
             Model<m>& md = model;
             std::vector<double> diagonal(static_cast<std::size_t>(md.NA));
             for (std::int32_t p = 1; p <= md.NA; ++p) diagonal[static_cast<std::size_t>(p - 1)] = md.ST[1][p];
-            BANDDEC(md.ST, md.NA, md.BAND);
+            BANDDEC(md.ST, md.NA, md.BAND, threads());
             labile_.clear();
             for (std::int32_t p = 1; p <= md.NA; ++p) {
                 const double d0 = diagonal[static_cast<std::size_t>(p - 1)];
@@ -411,6 +413,13 @@ public:
     const std::vector<std::int32_t>& labile() const { return labile_; }
 
 private:
+    // The threads of the factorisation: those the machine gives, or fewer.
+    int threads() const
+    {
+        const int available = band_default_threads();
+        return opt_.threads > 0 ? std::min(opt_.threads, available) : available;
+    }
+
     template <class F>
     static void allocate(F&& body, Site site)
     {

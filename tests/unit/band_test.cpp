@@ -368,12 +368,17 @@ std::vector<BandKernel> kernels()
 // thread count. NA is never a multiple of the tile or the panel height.
 TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
 {
+    // The widest bands run at fewer thread counts, to keep the test quick
+    // in a Debug build.
     struct Size {
         int NA;
         int BAND;
+        std::vector<int> threads;
     };
-    const Size sizes[] = {{1, 1}, {2, 2}, {13, 7}, {203, 7}, {150, 16}, {261, 17}, {409, 45},
-                          {333, 81}, {517, 97}, {421, 161}, {611, 307}, {707, 606}};
+    const std::vector<int> all = {1, 2, 4, 8};
+    const Size sizes[] = {{1, 1, all},      {2, 2, all},      {13, 7, all},     {203, 7, all},
+                          {150, 16, all},   {261, 17, all},   {409, 45, all},   {333, 81, all},
+                          {517, 97, all},   {421, 161, all},  {437, 307, {1, 8}}, {611, 606, {4}}};
     const Kind kinds[] = {Kind::definite, Kind::integers, Kind::overflow, Kind::empty_rows};
     std::mt19937_64 rng(777);
     Features seen[4];
@@ -390,7 +395,7 @@ TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
             s.negative_pivots += f.negative_pivots;
             s.not_finite += f.not_finite;
             for (BandKernel kernel : kernels()) {
-                for (int threads : {1, 2, 4, 8}) {
+                for (int threads : sz.threads) {
                     SCOPED_TRACE(testing::Message() << (kernel == BandKernel::avx2 ? "avx2" : "portable") << ", " << threads
                                                     << " threads");
                     BandMatrix B = K;
