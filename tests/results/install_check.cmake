@@ -6,7 +6,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(status)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(f bin/travex${EXE} bin/travexsoil${EXE} share/man/man1/travex.1 share/man/man1/travexsoil.1)
+foreach(f bin/travex${EXE} bin/travexsoil${EXE} bin/travexgen${EXE} share/man/man1/travex.1 share/man/man1/travexsoil.1
+    share/man/man1/travexgen.1)
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()

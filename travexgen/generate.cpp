@@ -1,0 +1,115 @@
+#include "generate.hpp"
+
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <variant>
+
+#include "grid.hpp"
+#include "input.hpp"
+#include "write.hpp"
+
+namespace tvx::gen {
+
+std::string toml_base_name(std::string arg)
+{
+    const std::string ext = ".toml";
+    if (arg.size() > ext.size() && arg.compare(arg.size() - ext.size(), ext.size(), ext) == 0)
+        arg.resize(arg.size() - ext.size());
+    return arg;
+}
+
+namespace {
+
+std::string read_whole(FileSystem& files, const std::string& name)
+{
+    std::unique_ptr<InFile> in;
+    try {
+        in = files.open_read(name);
+    } catch (Failure& f) {
+        f.add_call("apertura del file \"" + printable(name) + "\"");
+        throw;
+    }
+    std::string text;
+    char buf[65536];
+    try {
+        for (std::size_t n; (n = in->read(buf, sizeof buf)) > 0;) text.append(buf, n);
+    } catch (Failure& f) {
+        f.add_call("lettura del file \"" + printable(name) + "\"");
+        throw;
+    }
+    return text;
+}
+
+// The name shown for a file: without its folder.
+std::string leaf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::unique_ptr<OutFile> written(FileSystem& files, const std::string& name, const std::string& text)
+{
+    try {
+        std::unique_ptr<OutFile> out = files.create(name);
+        out->write(text);
+        return out;
+    } catch (Failure& f) {
+        f.add_call("scrittura del file \"" + printable(name) + "\"");
+        throw;
+    }
+}
+
+}  // namespace
+
+int generate(const std::string& base, Console& console, FileSystem& files)
+{
+    try {
+        try {
+            const std::string source = base + ".toml";
+            const std::string dat = base + ".dat";
+            const std::string cases = base + ".cases.toml";
+            Input in;
+            in_stage("LETTURA", [&] { in = read_input(read_whole(files, source), source); });
+            Grid grid;
+            int band = 0;
+            in_stage("GENERAZIONE", [&] {
+                grid = std::holds_alternative<Deck>(in.model) ? deck_grid(std::get<Deck>(in.model))
+                                                              : raft_grid(std::get<Raft>(in.model));
+                band = number_nodes(grid);
+            });
+            const Deck* deck = std::get_if<Deck>(&in.model);
+            const bool lanes = deck && !deck->lanes.empty();
+            in_stage("SCRITTURA", [&] {
+                // Both files are complete before either is put in place.
+                std::unique_ptr<OutFile> d = written(files, dat, data_text(grid, in.title));
+                std::unique_ptr<OutFile> c;
+                if (lanes) c = written(files, cases, lanes_text(*deck, leaf(source), leaf(dat)));
+                d->commit();
+                if (c) c->commit();
+            });
+            std::string said = "travexgen: " + printable(dat, 200) + ": " + std::to_string(grid.nodes.size()) + " nodi, " +
+                               std::to_string(grid.elems.size()) + " elementi, " + std::to_string(grid.sections.size()) +
+                               (grid.sections.size() == 1 ? " sezione" : " sezioni") + ", banda " + std::to_string(band);
+            if (lanes)
+                said += "; " + std::to_string(deck->lanes.size()) + (deck->lanes.size() == 1 ? " corsia" : " corsie") + " in " +
+                        printable(cases, 200);
+            console.line(said);
+            return 0;
+        } catch (const std::bad_alloc&) {
+            throw Failure(code::out_of_memory, site_input, FailureKind::out_of_memory);
+        } catch (const std::length_error&) {
+            throw Failure(code::out_of_memory, site_input, FailureKind::out_of_memory);
+        }
+    } catch (Failure& f) {
+        f.add_call("TRAVEXGEN");
+        try {
+            console.write(failure_text(f, FailureStyle::runtime_error));
+        } catch (const Failure&) {
+            // The console itself has failed; the exit status still tells.
+        }
+        return failure_status(f, FailureStyle::runtime_error);
+    }
+}
+
+}  // namespace tvx::gen
