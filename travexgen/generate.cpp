@@ -48,12 +48,13 @@ std::string leaf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::unique_ptr<OutFile> written(FileSystem& files, const std::string& name, const std::string& text)
+// Write one file of a set; it takes its name when the set is committed.
+void written(Outputs& files, const std::string& name, const std::string& text)
 {
     try {
         std::unique_ptr<OutFile> out = files.create(name);
         out->write(text);
-        return out;
+        out->commit();
     } catch (Failure& f) {
         f.add_call("scrittura del file \"" + printable(name) + "\"");
         throw;
@@ -81,19 +82,25 @@ int generate(const std::string& base, Console& console, FileSystem& files)
             const Deck* deck = std::get_if<Deck>(&in.model);
             const bool lanes = deck && !deck->lanes.empty();
             in_stage("SCRITTURA", [&] {
-                // Both files are complete before either is put in place.
-                std::unique_ptr<OutFile> d = written(files, dat, data_text(grid, in.title));
-                std::unique_ptr<OutFile> c;
-                if (lanes) c = written(files, cases, lanes_text(*deck, leaf(source), leaf(dat)));
-                d->commit();
-                if (c) c->commit();
+                // Both files take their names together, once both are complete.
+                Outputs out(files);
+                written(out, dat, data_text(grid, in.title));
+                if (lanes) written(out, cases, lanes_text(*deck, leaf(source), leaf(dat)));
+                try {
+                    out.commit();
+                } catch (Failure& f) {
+                    f.add_call(lanes ? "scrittura dei file \"" + printable(dat) + "\" e \"" + printable(cases) + "\""
+                                     : "scrittura del file \"" + printable(dat) + "\"");
+                    throw;
+                }
             });
-            std::string said = "travexgen: " + printable(dat, 200) + ": " + std::to_string(grid.nodes.size()) + " nodi, " +
-                               std::to_string(grid.elems.size()) + " elementi, " + std::to_string(grid.sections.size()) +
-                               (grid.sections.size() == 1 ? " sezione" : " sezioni") + ", banda " + std::to_string(band);
-            if (lanes)
-                said += "; " + std::to_string(deck->lanes.size()) + (deck->lanes.size() == 1 ? " corsia" : " corsie") + " in " +
-                        printable(cases, 200);
+            auto count = [](std::size_t n, const char* one, const char* many) {
+                return std::to_string(n) + " " + (n == 1 ? one : many);
+            };
+            std::string said = "travexgen: " + printable(dat, 200) + ": " + count(grid.nodes.size(), "nodo", "nodi") + ", " +
+                               count(grid.elems.size(), "elemento", "elementi") + ", " +
+                               count(grid.sections.size(), "sezione", "sezioni") + ", banda " + std::to_string(band);
+            if (lanes) said += "; " + count(deck->lanes.size(), "corsia", "corsie") + " in " + printable(cases, 200);
             console.line(said);
             return 0;
         } catch (const std::bad_alloc&) {

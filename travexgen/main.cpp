@@ -10,8 +10,12 @@
 
 int main(int argc, char** argv)
 {
+    // A closed pipe or a file-size limit makes the write fail and the run
+    // report it, instead of killing the process.
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     CLI::App app{"travexgen: scrive il file dati di un impalcato o di una platea dalla sua geometria", "travexgen"};
     auto fmt = app.get_formatter();
     fmt->label("Usage", "Uso");
