@@ -125,16 +125,24 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"MissingFile", "", 2, report("apertura del file \"ponte.toml\"", "LETTURA", 2, "201")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A deck with lanes writes two files; a failed write puts neither in place.
-TEST(GeneratorWrites, NothingWhenTheDataFileCannotBeWritten)
+// A deck with lanes writes two files; a failed write, or a failed close,
+// puts neither in place.
+TEST(GeneratorWrites, NothingWhenAFileCannotBeWritten)
 {
-    ScriptConsole console;
-    MemFileSystem files;
-    files.files["ponte.toml"] = deck(good, "[[lane]]\noffset = 0.5\nwidth = 3.0\n");
-    files.fail_after = 200;
-    EXPECT_EQ(gen::generate("ponte", console, files), 101);
-    EXPECT_EQ(console.output, report("scrittura del file \"ponte.dat\"", "SCRITTURA", 101, "502"));
-    EXPECT_EQ(files.files.size(), 1u);
+    for (const bool at_close : {false, true}) {
+        ScriptConsole console;
+        MemFileSystem files;
+        files.files["ponte.toml"] = deck(good, "[[lane]]\noffset = 0.5\nwidth = 3.0\n");
+        if (at_close) {
+            files.fail_commit = true;
+        } else {
+            files.fail_after = 200;
+        }
+        EXPECT_EQ(gen::generate("ponte", console, files), at_close ? 102 : 101);
+        EXPECT_EQ(console.output, at_close ? report("scrittura del file \"ponte.dat\"", "SCRITTURA", 102, "503")
+                                           : report("scrittura del file \"ponte.dat\"", "SCRITTURA", 101, "502"));
+        EXPECT_EQ(files.files.size(), 1u);
+    }
 }
 
 }  // namespace

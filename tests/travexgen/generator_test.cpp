@@ -199,6 +199,9 @@ struct Skew {
     const char* mesh;
     double skew;
     const char* supports;
+    int girders = 5;
+    double span = 20;
+    int bays = 10;
 };
 class SkewDeck : public Generator, public ::testing::WithParamInterface<Skew> {};
 
@@ -212,9 +215,14 @@ TEST_P(SkewDeck, CarriesItsLoadOnASoundMesh)
     c.mesh = p.mesh;
     c.skew = p.skew;
     c.supports = p.supports;
+    c.girders = p.girders;
+    c.span = p.span;
+    c.bays = p.bays;
     const json j = generate_and_analyse(deck_toml(c));
-    EXPECT_NEAR(total_reaction(j), 12.0 * 5 * 20, 1e-9 * 1200);
-    for (const char* m : {"Fz", "Mx", "My"}) EXPECT_NEAR(j["equilibrium"]["residual"][m].get<double>(), 0, 1e-9 * 30000) << m;
+    const double load = 12.0 * p.girders * p.span;
+    EXPECT_NEAR(total_reaction(j), load, 1e-9 * load);
+    for (const char* m : {"Fz", "Mx", "My"})
+        EXPECT_NEAR(j["equilibrium"]["residual"][m].get<double>(), 0, 1e-9 * load * (p.span + 2.5 * p.girders)) << m;
     expect_sound_mesh(j["model"]);
 
     const double t = std::tan(p.skew * std::numbers::pi / 180.0);
@@ -225,8 +233,8 @@ TEST_P(SkewDeck, CarriesItsLoadOnASoundMesh)
         const json& b = nodes[e["JE"].get<std::size_t>() - 1];
         if (a["y"] == b["y"]) girder_length[a["y"].get<double>()] += e["LE"].get<double>();
     }
-    ASSERT_EQ(girder_length.size(), 5u);
-    for (const auto& [y, len] : girder_length) EXPECT_NEAR(len, 20.0, 1e-12 * 20) << "girder at y = " << y;
+    ASSERT_EQ(girder_length.size(), static_cast<std::size_t>(p.girders));
+    for (const auto& [y, len] : girder_length) EXPECT_NEAR(len, p.span, 1e-12 * p.span) << "girder at y = " << y;
     int held = 0;
     const bool rotx = std::string(p.supports).find("rotx") != std::string::npos;
     for (const json& n : nodes) {
@@ -234,21 +242,25 @@ TEST_P(SkewDeck, CarriesItsLoadOnASoundMesh)
         ++held;
         const double y = n["y"];
         const double start = y * t;  // made as spacing * i * tan(skew)
-        EXPECT_TRUE(n["x"] == start || n["x"] == start + 20.0) << "node " << n["number"] << " held off the support lines";
+        EXPECT_TRUE(n["x"] == start || n["x"] == start + p.span) << "node " << n["number"] << " held off the support lines";
         EXPECT_EQ(n["constrained"][1].get<bool>(), rotx);
     }
-    EXPECT_EQ(held, 10);
+    EXPECT_EQ(held, 2 * p.girders);
 }
 
+// The last two: a skew of 2 degrees puts the girder ends of one support
+// line closer than a tenth of a bay; 9 girders over a span of 10 at 60
+// degrees make the end regions of the two supports overlap.
 INSTANTIATE_TEST_SUITE_P(Meshes, SkewDeck,
                          ::testing::Values(Skew{"oblique", 20, "z"}, Skew{"orthogonal", 20, "z"}, Skew{"oblique", -35, "z rotx"},
                                            Skew{"orthogonal", -35, "z rotx"}, Skew{"orthogonal", 60, "z rotx roty"},
-                                           Skew{"orthogonal", 2, "z"}, Skew{"oblique", 60, "z"}),
+                                           Skew{"oblique", 60, "z"}, Skew{"orthogonal", 2, "z"},
+                                           Skew{"orthogonal", 60, "z", 9, 10, 3}),
                          [](const auto& info) {
-                             std::string s = std::string(info.param.mesh) + "_" +
-                                             std::to_string(static_cast<int>(std::fabs(info.param.skew))) +
-                                             (info.param.skew < 0 ? "_negative" : "");
-                             return s;
+                             return std::string(info.param.mesh) + "_" +
+                                    std::to_string(static_cast<int>(std::fabs(info.param.skew))) +
+                                    (info.param.skew < 0 ? "_negative" : "") +
+                                    (info.param.girders != 5 ? "_overlapping_ends" : "");
                          });
 
 // A raft under column loads: the soil's resultant balances the loads.
@@ -414,6 +426,24 @@ TEST_F(Generator, SameFileSameBytes)
     for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"m.cases.toml", "m.dat", "m.toml"}));
+}
+
+// The examples: generated again, the same bytes as the reviewed files.
+TEST_F(Generator, ExamplesGiveTheirReviewedFiles)
+{
+    const fs::path examples = fs::path(TVX_SOURCE_DIR) / "examples" / "travexgen";
+    for (const char* name : {"ponte", "platea"}) {
+        fs::copy_file(examples / (std::string(name) + ".toml"), dir / (std::string(name) + ".toml"));
+        const Ran r = run(dir, TVX_GEN, name);
+        EXPECT_EQ(r.status, 0) << r.out;
+        for (const char* ext : {".dat", ".cases.toml"}) {
+            const fs::path want = examples / (std::string(name) + ext);
+            EXPECT_EQ(fs::exists(dir / want.filename()), fs::exists(want)) << want;
+            if (fs::exists(want)) {
+                EXPECT_EQ(slurp(dir / want.filename()), slurp(want)) << want;
+            }
+        }
+    }
 }
 
 }  // namespace
