@@ -44,4 +44,31 @@ ElementEnd element_end(const ELEM<m>& el, const std::array<double, 6>& load, int
     return {load[k], el.SA * load[k + 1] - el.CA * load[k + 2], el.CA * load[k + 1] + el.SA * load[k + 2]};
 }
 
+// End displacements of element N for its shape functions: a unit value of
+// w_i (k = 0), phi_i (k = 1), w_j (k = 2) or phi_j (k = 3), no twist, every
+// other variable of the model zero.
+template <int m>
+void unit_end(Model<m>& md, int N, int k)
+{
+    for (std::int32_t n = 1; n <= md.NEQ; ++n) md.U[n] = 0;
+    const ELEM<m>& el = md.PA[N];
+    const NODE& nd = md.PN[k < 2 ? el.IE : el.JE];
+    if (k % 2 == 0) {
+        md.U[nd.W[1]] = 1;
+    } else {
+        md.U[nd.W[2]] = el.SA;
+        md.U[nd.W[3]] = -el.CA;
+    }
+}
+
+// The integral of f over [a, b] by Simpson's rule on n intervals.
+template <class F>
+double simpson(F f, double a, double b, int n = 2000)
+{
+    const double h = (b - a) / n;
+    double sum = f(a) + f(b);
+    for (int k = 1; k < n; ++k) sum += (k % 2 ? 4 : 2) * f(a + k * h);
+    return sum * h / 3;
+}
+
 }  // namespace tvx::test

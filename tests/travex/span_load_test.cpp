@@ -238,6 +238,29 @@ TEST(PointLoad, AtTheEnds)
     }
 }
 
+// Maxwell-Betti: the equivalent conjugate to an end variable is the integral
+// of the load times the element's own shape for a unit value of that variable,
+// the others held: P*N(a) for a force, q times the integral of N over a patch.
+TEST(SpanState, EquivalentsAreTheLoadTimesTheShape)
+{
+    const double L = 4, P = -7, q = 3;
+    OneElement e(deep, L, 0.6, 0.8);
+    Model<3> md = e.md();
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        unit_end(md, 1, k);
+        auto N = [&](double s) { return GrillageBeam::deflection(md, 1, md.U, s); };
+        for (double a : {0.4, 1.7, 3.3}) {
+            const ElementEnd end = e.point({a, P}, k / 2);
+            EXPECT_NEAR(P * N(a), k % 2 ? end.B : end.z, 1e-12 * std::fabs(P) * L) << a;
+        }
+        for (const auto& [s1, s2] : {std::pair{0.0, 1.5}, {0.9, 3.1}, {2.5, L}}) {
+            const ElementEnd end = e.patch({s1, s2, q}, k / 2);
+            EXPECT_NEAR(q * simpson(N, s1, s2), k % 2 ? end.B : end.z, 1e-12 * q * L * L) << s1;
+        }
+    }
+}
+
 // For loads inside the span, the state at s = 0 is the equivalents at end i
 // and at s = L minus those at end j; a patch touching an end included.
 TEST(SpanState, EndsAreTheEquivalents)

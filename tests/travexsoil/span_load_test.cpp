@@ -276,6 +276,34 @@ TEST(PointLoad, AtTheEnds)
     }
 }
 
+// Maxwell-Betti: the equivalent conjugate to an end variable is the integral
+// of the load times the element's own shape for a unit value of that variable,
+// the others held: P*N(a) for a force, q times the integral of N over a patch;
+// clear of the soil, on soft soil and on stiff soil. Just above the series
+// limit ALPHA*x = 0.1 the stiffness and fixed-end forces of a piece as written
+// are good to some 1e-11.
+TEST(SpanState, EquivalentsAreTheLoadTimesTheShape)
+{
+    const double L = 4, P = -7, q = 3;
+    for (double aL : {0.0, 0.3, 2.5, 12.0}) {
+        OneElement e(kf_for(aL, L), L, 0.6, 0.8);
+        Model<5> md = e.md();
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(testing::Message() << aL << " " << k);
+            unit_end(md, 1, k);
+            auto N = [&](double s) { return WinklerBeam::deflection(md, 1, md.U, s); };
+            for (double a : {0.4, 1.7, 3.3}) {
+                const ElementEnd end = element_end(e.el(), e.point({a, P}), k / 2);
+                EXPECT_NEAR(P * N(a), k % 2 ? end.B : end.z, 1e-10 * std::fabs(P) * L) << a;
+            }
+            for (const auto& [s1, s2] : {std::pair{0.0, 1.5}, {0.9, 3.1}, {2.5, L}}) {
+                const ElementEnd end = element_end(e.el(), e.patch({s1, s2, q}), k / 2);
+                EXPECT_NEAR(q * simpson(N, s1, s2), k % 2 ? end.B : end.z, 1e-10 * q * L * L) << s1;
+            }
+        }
+    }
+}
+
 // For loads inside the span the state at s = 0 is the equivalents at end i
 // and at s = L minus those at end j.
 TEST(SpanState, EndsAreTheEquivalents)
