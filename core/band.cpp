@@ -4,26 +4,49 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 
 namespace tvx {
 
-void BandMatrix::allocate(int NA, int BAND)
+BandMatrix::BandMatrix(const BandMatrix& other) { *this = other; }
+
+BandMatrix& BandMatrix::operator=(const BandMatrix& other)
 {
-    na_ = NA > 0 ? NA : 0;
-    band_ = BAND > 0 ? BAND : 0;
-    if (na_ == 0 || band_ == 0) {
-        na_ = 0;
-        band_ = 0;
+    if (this == &other) return *this;
+    std::unique_ptr<double[]> a = other.size() ? std::make_unique_for_overwrite<double[]>(other.size()) : nullptr;
+    if (other.size()) std::memcpy(a.get(), other.a_.get(), other.size() * sizeof(double));
+    a_ = std::move(a);
+    na_ = other.na_;
+    band_ = other.band_;
+    return *this;
+}
+
+void BandMatrix::allocate(int NA, int BAND, int threads)
+{
+    release();
+    if (NA <= 0 || BAND <= 0) return;
+    const std::size_t n = static_cast<std::size_t>(NA) * static_cast<std::size_t>(BAND);
+    a_ = std::make_unique_for_overwrite<double[]>(n);
+    na_ = NA;
+    band_ = BAND;
+    // Chunks of 2 MB, a few per thread.
+    constexpr std::size_t chunk = std::size_t{1} << 18;
+    const std::ptrdiff_t chunks = static_cast<std::ptrdiff_t>((n + chunk - 1) / chunk);
+    if (threads <= 0) threads = band_default_threads();
+    double* const a = a_.get();
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && chunks > 1)
+    for (std::ptrdiff_t c = 0; c < chunks; ++c) {
+        const std::size_t first = static_cast<std::size_t>(c) * chunk;
+        std::fill(a + first, a + std::min(n, first + chunk), 0.0);
     }
-    a_.assign(static_cast<std::size_t>(na_) * static_cast<std::size_t>(band_), 0.0);
 }
 
 void BandMatrix::release()
 {
     na_ = 0;
     band_ = 0;
-    a_.clear();
-    a_.shrink_to_fit();
+    a_.reset();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "vec1.hpp"
@@ -19,9 +20,16 @@ namespace tvx {
 class BandMatrix {
 public:
     BandMatrix() = default;
+    BandMatrix(const BandMatrix& other);
+    BandMatrix& operator=(const BandMatrix& other);
+    BandMatrix(BandMatrix&&) noexcept = default;
+    BandMatrix& operator=(BandMatrix&&) noexcept = default;
+
     // NA rows of BAND entries, all zero; no storage when either is 0 (or
-    // negative).
-    void allocate(int NA, int BAND);
+    // negative). The zeros are written by up to `threads` threads (0: the
+    // factorisation's default), so that the pages of a large matrix are
+    // mapped by all of them at once. Throws std::bad_alloc.
+    void allocate(int NA, int BAND, int threads = 0);
     void release();
 
     int rows() const { return na_; }
@@ -31,12 +39,12 @@ public:
     double* row(int p)
     {
         assert(p >= 1 && p <= na_);
-        return a_.data() + offset(p, band_);
+        return a_.get() + offset(p, band_);
     }
     const double* row(int p) const
     {
         assert(p >= 1 && p <= na_);
-        return a_.data() + offset(p, band_);
+        return a_.get() + offset(p, band_);
     }
 
     // ST[k][p]: a proxy for diagonal k, indexed by row p.
@@ -71,12 +79,12 @@ public:
     Diagonal operator[](int k)
     {
         assert(k >= 1 && k <= band_);
-        return {a_.data() + (k - 1), na_, band_};
+        return {a_.get() + (k - 1), na_, band_};
     }
     ConstDiagonal operator[](int k) const
     {
         assert(k >= 1 && k <= band_);
-        return {a_.data() + (k - 1), na_, band_};
+        return {a_.get() + (k - 1), na_, band_};
     }
 
 private:
@@ -84,9 +92,11 @@ private:
     // overflow.
     static std::size_t offset(int p, int band) { return static_cast<std::size_t>(p - 1) * static_cast<std::size_t>(band); }
 
+    std::size_t size() const { return static_cast<std::size_t>(na_) * static_cast<std::size_t>(band_); }
+
     int na_ = 0;
     int band_ = 0;
-    std::vector<double> a_;
+    std::unique_ptr<double[]> a_;
 };
 
 // The instruction sets the factorisation's kernels are built for. Every
