@@ -45,6 +45,7 @@ struct CommandLine {
     bool svg = false;
     std::optional<std::string> cases;  // the load-case file
     int threads = 0;  // at most this many threads; 0: as many as the machine gives
+    bool renumber = false;
 };
 
 // Read the command line into cl. When the program is to end at once (help,
@@ -85,6 +86,9 @@ inline std::optional<int> parse_command_line(int argc, const char* const* argv, 
                    "processo, o OMP_NUM_THREADS se sono meno)")
         ->check(CLI::Range(1, 4096).description(""))
         ->type_name("N");
+    app.add_flag("--renumber", cl.renumber,
+                 "rinumera i nodi per la soluzione anche quando la banda entra in memoria (senza l'opzione solo quando "
+                 "non vi entra); i risultati restano sotto i numeri dei dati");
     app.footer(
         "Stato di uscita: 0 analisi conclusa; 1 soluzione non convergente, struttura labile o risultati non finiti; "
         "64 riga di comando errata; altrimenti il codice dell'errore di ingresso/uscita.");
@@ -137,6 +141,7 @@ int program_main(int argc, const char* const* argv, std::string_view program_nam
         options.wait_key = false;
     }
     options.threads = cl.threads;
+    options.renumber = cl.renumber;
     Run<K> run(console, files, options);
     std::optional<CasesRun<K>> cases;
     if (cl.cases) cases.emplace(run, files, *cl.cases);

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console.hpp"
@@ -19,6 +21,7 @@
 #include "memory.hpp"
 #include "model.hpp"
 #include "reader.hpp"
+#include "renumber.hpp"
 #include "report_frame.hpp"
 #include "textfile.hpp"
 #include "textnum.hpp"
@@ -35,6 +38,8 @@ struct RunOptions {
     std::uint64_t memory_limit = 0;
     // At most this many threads; 0: as many as the machine gives.
     int threads = 0;
+    // Renumber the nodes for the solve even when the band fits in memory.
+    bool renumber = false;
 };
 
 // Exit status of a run that ended without a failure report.
@@ -290,18 +295,59 @@ public:
             }
             md.BAND = MIN(md.BAND + 1, md.NA);
             check_loads();
+            if (opt_.renumber || band_bytes() > memory_limit()) renumber();
         });
     }
+
+    // Give the free variables new equation numbers, node by node in reverse
+    // Cuthill-McKee order, when that narrows the band. Only the numbers
+    // change: every table stays under the user's node and element numbers,
+    // and the loads move with their variables.
+    void renumber()
+    {
+        Model<m>& md = model;
+        const std::int32_t before = md.BAND;
+        std::vector<std::pair<std::int32_t, std::int32_t>> edges;
+        edges.reserve(static_cast<std::size_t>(md.ne()));
+        for (std::int32_t N = 1; N <= md.ne(); ++N) edges.emplace_back(md.PA[N].IE, md.PA[N].JE);
+        std::vector<std::int32_t> to(static_cast<std::size_t>(md.NA) + 1);  // old number -> new
+        std::int32_t next = 0;
+        for (std::int32_t N : reverse_cuthill_mckee(md.nn(), edges))
+            for (int I = 1; I <= 3; ++I)
+                if (md.PN[N].W[I] <= md.NA) to[static_cast<std::size_t>(md.PN[N].W[I])] = ++next;
+        std::int32_t band = 2;
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            const ELEM<m>& el = md.PA[N];
+            for (int KI = 1; KI <= 3; ++KI) {
+                const std::int32_t I1 = md.PN[el.IE].W[KI];
+                if (I1 > md.NA) continue;
+                for (int KJ = 1; KJ <= 3; ++KJ) {
+                    const std::int32_t J1 = md.PN[el.JE].W[KJ];
+                    if (J1 <= md.NA) band = MAX(band, std::abs(to[static_cast<std::size_t>(J1)] - to[static_cast<std::size_t>(I1)]));
+                }
+            }
+        }
+        band = MIN(band + 1, md.NA);
+        if (band < before) {
+            for (std::int32_t N = 1; N <= md.nn(); ++N)
+                for (int I = 1; I <= 3; ++I)
+                    if (md.PN[N].W[I] <= md.NA) md.PN[N].W[I] = to[static_cast<std::size_t>(md.PN[N].W[I])];
+            Vec1<double> loads(static_cast<std::size_t>(md.NA));
+            for (std::int32_t k = 1; k <= md.NA; ++k) loads[to[static_cast<std::size_t>(k)]] = md.P[k];
+            for (std::int32_t k = 1; k <= md.NA; ++k) md.P[k] = loads[k];
+            md.BAND = band;
+        }
+        con_.line("    Nodi rinumerati per la soluzione: banda " + std::to_string(before) + " -> " + std::to_string(md.BAND));
+    }
+
 
     // Allocate ST and add A^T D A of every element into it, free equations only.
     void MATRICEELASTICA()
     {
         in_stage("MATRICEELASTICA", [&] {
             Model<m>& md = model;
-            const std::uint64_t bytes = static_cast<std::uint64_t>(md.BAND) * static_cast<std::uint64_t>(md.NA) * sizeof(double);
-            const std::uint64_t limit = opt_.memory_limit ? opt_.memory_limit : available_memory();
-            if (bytes > limit) throw Failure(code::out_of_memory, Site::band_matrix, FailureKind::out_of_memory);
-            allocate([&] { md.ST.allocate(md.NA, md.BAND); }, Site::band_matrix);
+            if (band_bytes() > memory_limit()) throw Failure(code::out_of_memory, Site::band_matrix, FailureKind::out_of_memory);
+            allocate([&] { md.ST.allocate(md.NA, md.BAND, threads()); }, Site::band_matrix);
             const CHARELEM<m>& pc = md.PC;
             for (std::int32_t N = 1; N <= md.ne(); ++N) {
                 K::ELEMENT(md, N);
@@ -413,6 +459,13 @@ public:
     const std::vector<std::int32_t>& labile() const { return labile_; }
 
 private:
+    // Bytes of the band matrix, and the most it may take.
+    std::uint64_t band_bytes() const
+    {
+        return static_cast<std::uint64_t>(model.BAND) * static_cast<std::uint64_t>(model.NA) * sizeof(double);
+    }
+    std::uint64_t memory_limit() const { return opt_.memory_limit ? opt_.memory_limit : available_memory(); }
+
     // The threads of the factorisation: those the machine gives, or fewer.
     int threads() const
     {

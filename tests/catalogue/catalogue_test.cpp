@@ -297,7 +297,7 @@ std::string binary_junk()
 }
 
 // 20,000 free nodes and one element, 1 long, from the first to the last: a
-// band 60,000 equations wide.
+// band 60,000 equations wide, 6 once the nodes are renumbered.
 std::string widest_band(bool with_kf)
 {
     std::vector<Nd> nodes;
@@ -318,6 +318,10 @@ std::string negative_section(int field, bool xhi_too = false, bool with_kf = fal
 }
 
 const std::string analysed = preprocessing + ">>> Assemblaggio .............................>>>  Matrice Elastica\n";
+// The same when the band did not fit and the nodes were renumbered: the
+// widest band's renumbered 6 diagonals take 2.9 MB, more than the 1 MB given.
+const std::string renumbered_analysed = preprocessing + "    Nodi rinumerati per la soluzione: banda 60000 -> 6\n" +
+                                        ">>> Assemblaggio .............................>>>  Matrice Elastica\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Catalogue,
@@ -511,13 +515,13 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "case", Setup::none, 106, travex_data_error("Errore nei dati: nodo 2 (riga 9): carico non finito"), true, false},
         Bad{"BandBeyondTheMemory", Program::travex, [] { return widest_band(false); }, "case", Setup::none, 203,
-            analysed + "Runtime error 203 at $0000000000000302\n  MATRICEELASTICA\n  TRAVEX\n\n", true, false,
-            std::uint64_t{1} << 30},
+            renumbered_analysed + "Runtime error 203 at $0000000000000302\n  MATRICEELASTICA\n  TRAVEX\n\n", true, false,
+            std::uint64_t{1} << 20},
         Bad{"SoilBandBeyondTheMemory", Program::travexsoil, [] { return widest_band(true); }, "case", Setup::none, 217,
-            analysed +
+            renumbered_analysed +
                 "An unhandled exception occurred at $0000000000000302 :\nEOutOfMemory : Out of memory\n  MATRICEELASTICA\n  "
                 "TRAVEXSOIL\n\n",
-            true, false, std::uint64_t{1} << 30},
+            true, false, std::uint64_t{1} << 20},
         Bad{"SoilCoefficientNegative", Program::travexsoil,
             [] {
                 return data_file({{0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, -1}}, three, {{1, 2}}, true);

@@ -245,13 +245,27 @@ std::string tail(const std::string& console)
     return p == std::string::npos ? console : console.substr(console.find('\n', p) + 1);
 }
 
+// Every node joined to node 1: no numbering narrows the band below about
+// half the equations.
+std::string star(int nn)
+{
+    std::vector<Nd> nodes;
+    std::vector<El> elems;
+    for (int i = 0; i < nn; ++i) nodes.push_back({static_cast<double>(i), 0});
+    for (int i = 2; i <= nn; ++i) elems.push_back({1, i});
+    return data_file({sec}, nodes, elems, false);
+}
+
 TEST(MemoryGuard, BandWiderThanTheMemoryGivenStopsBeforeTheAllocation)
 {
-    // 20,000 nodes: 60,000 equations and 60,000 diagonals, 28.8 GB.
+    // 20,000 nodes: 60,000 equations and 60,000 diagonals, 28.8 GB;
+    // renumbered, 6 diagonals take 2.9 MB, still more than the 1 MB given.
     RunOptions options;
-    options.memory_limit = std::uint64_t{1} << 30;
+    options.memory_limit = std::uint64_t{1} << 20;
     Travex t(widest_band(20000), options);
     EXPECT_EQ(t.status, 203);
+    EXPECT_NE(t.console.output.find(">>> Preprocessing Dati\n    Nodi rinumerati per la soluzione: banda 60000 -> 6\n"),
+              std::string::npos);
     EXPECT_EQ(tail(t.console.output), out_of_memory);
     EXPECT_FALSE(t.has_report());
 }
@@ -259,9 +273,10 @@ TEST(MemoryGuard, BandWiderThanTheMemoryGivenStopsBeforeTheAllocation)
 TEST(MemoryGuard, SizeIsComputedBeyondThirtyTwoBits)
 {
     // 65,538 equations and as many diagonals: 8*65538^2 bytes is 2^35 plus
-    // 2 MB, which a 32-bit product would take for 2 MB.
+    // 2 MB, which a 32-bit product would take for 2 MB, within the 2.5 MB
+    // given; renumbered, 6 diagonals take 3.1 MB.
     RunOptions options;
-    options.memory_limit = std::uint64_t{1} << 30;
+    options.memory_limit = std::uint64_t{5} << 19;
     Travex t(widest_band(21846), options);
     EXPECT_EQ(t.status, 203);
     EXPECT_EQ(tail(t.console.output), out_of_memory);
@@ -269,8 +284,9 @@ TEST(MemoryGuard, SizeIsComputedBeyondThirtyTwoBits)
 
 TEST(MemoryGuard, AsksTheMachineWhenGivenNoLimit)
 {
-    // 100,000 nodes: a band matrix of 720 GB, more than any machine here has.
-    Travex t(widest_band(100000));
+    // 100,000 nodes in a star: a band matrix of 720 GB, more than any
+    // machine here has, however the nodes are numbered.
+    Travex t(star(100000));
     EXPECT_EQ(t.status, 203);
     EXPECT_EQ(tail(t.console.output), out_of_memory);
 }
