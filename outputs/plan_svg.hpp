@@ -1,7 +1,15 @@
 // The plan of a grillage as an SVG drawing: to scale, with node and element
-// numbers, the supports drawn by the variables they hold, and one view per
-// diagram of a value along the elements (bending moment, soil pressure),
-// drawn across each element with its peaks labelled where there is room.
+// numbers, the supports drawn by the variables they hold, one view per
+// diagram of a value along the elements (bending moment, soil compression)
+// drawn across each element, and one view per value at the nodes
+// (deflection) drawn as the nodes' colours.
+//
+// Each family of parallel elements has the scale of its own diagrams, shown
+// by a scale bar under the view, so that light cross beams show beside
+// heavy girders. Texts never overlap one another nor cross a beam line: a
+// value that finds no room is left out, the largest values (relative to
+// their family's) are placed first, and a large model gets labels only at
+// its largest peaks.
 #pragma once
 
 #include <array>
@@ -26,10 +34,22 @@ struct PlanElement {
 
 // A value along every element: values[N-1][k] at s = k*LE/n, k = 0..n, the
 // same n for every element, and the points of element N worth a label.
+// Positive values are drawn to the left of the axis from i to j, filled;
+// negative ones to the right, filled or, if outline_negative, as a dashed
+// outline. The legend names both sides.
 struct PlanDiagram {
     std::string title;
     std::vector<std::vector<double>> values;
     std::vector<std::vector<Peak>> peaks;
+    std::string positive = "positivo";
+    std::string negative = "negativo";
+    bool outline_negative = false;
+};
+
+// A value at every node, drawn as the node's colour, with a colour scale.
+struct PlanNodeValues {
+    std::string title;
+    std::vector<double> values;  // values[n-1] at node n
 };
 
 struct PlanDrawing {
@@ -37,6 +57,7 @@ struct PlanDrawing {
     std::vector<PlanNode> nodes;
     std::vector<PlanElement> elements;
     std::vector<PlanDiagram> views;
+    std::vector<PlanNodeValues> node_views;  // drawn after the diagram views
 };
 
 std::string plan_svg(const PlanDrawing& d);

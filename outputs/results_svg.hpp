@@ -1,6 +1,6 @@
 // The drawing of a run's results, NAME.svg: the plan with the bending-moment
-// diagram of the general solution and, on a soil, a second view with the
-// soil pressure.
+// diagram of the general solution, on a soil a view with the soil's
+// compression, and a view of the nodes' deflection.
 #pragma once
 
 #include <string>
@@ -39,8 +39,19 @@ PlanDrawing results_drawing(Model<K::m>& md, std::string_view program)
         d.views.push_back(std::move(v));
     };
     view("Momento flettente M (soluzione generale)", [&](std::int32_t N) { return Results<K>::moment(md, N); });
-    if constexpr (Results<K>::has_soil)
-        view("Compressione del suolo -KF*w", [&](std::int32_t N) { return Results<K>::soil(md, N).compression; });
+    d.views.back().positive = "M > 0, tende le fibre del lato +z: a sinistra dell'asse i\u2192j";
+    d.views.back().negative = "M < 0, tende le fibre del lato -z: a destra";
+    if constexpr (Results<K>::has_soil) {
+        view("Compressione del suolo -KF*w (forza per unit\u00e0 di lunghezza)",
+             [&](std::int32_t N) { return Results<K>::soil(md, N).compression; });
+        PlanDiagram& v = d.views.back();
+        v.positive = "compressione: a sinistra dell'asse i\u2192j";
+        v.negative = "trazione (il suolo trattiene la trave): a destra";
+        v.outline_negative = true;
+    }
+    PlanNodeValues z{"Spostamento z dei nodi", {}};
+    for (std::int32_t n = 1; n <= md.nn(); ++n) z.values.push_back(md.U[md.PN[n].W[1]]);
+    d.node_views.push_back(std::move(z));
     return d;
 }
 

@@ -6,6 +6,8 @@
   check_outputs.py render PROGRAM DATA OUTDIR    run PROGRAM --svg on DATA, render the
                                                  drawing in headless Chromium to a PNG
                                                  and check the picture is not blank
+  check_outputs.py render-grid PROGRAM N OUTDIR  the same on a generated grid of N x N
+                                                 bays (travexsoil: on soil, no supports)
 
 Exit status 0 when every check holds, 1 otherwise, 77 when what a check
 needs is not installed (CTest reports the test as skipped).
@@ -155,6 +157,33 @@ def check_render(program, data, outdir):
         fail(f"{png}: the picture is blank")
 
 
+def write_grid(path, n, soil):
+    """A grid of n x n bays of 3 x 2.4, girders along x heavier than the cross
+    beams along y, a uniform load on the girders and a point load off the
+    middle; supported along its two edges x = 0 and x = 3n, or on soil."""
+    kf = " 2.0E4" if soil else ""
+    lines = ["GRIGLIA", f"Griglia {n} x {n} campate", "NT NN NE", f"2 {(n + 1) ** 2} {2 * n * (n + 1)}", "SEZIONI",
+             f"1 0.9 0.35 0.02 1.2 3.4E7 1.45E7{kf}", f"2 0.3 0.02 0.004 1.2 3.4E7 1.45E7{kf}", "NODI"]
+    for j in range(n + 1):
+        for i in range(n + 1):
+            held = 0 if soil or 0 < i < n else 1
+            load = -200.0 if (i, j) == (n // 3, n // 2) else 0.0
+            lines.append(f"{j * (n + 1) + i + 1} {3.0 * i:g} {2.4 * j:g} {load:g} 0 0 {held} 0 0")
+    lines.append("ELEMENTI")
+    k = 0
+    for j in range(n + 1):
+        for i in range(n):
+            k += 1
+            lines.append(f"{k} {j * (n + 1) + i + 1} {j * (n + 1) + i + 2} 1 -10 0")
+    for j in range(n):
+        for i in range(n + 1):
+            k += 1
+            lines.append(f"{k} {j * (n + 1) + i + 1} {(j + 1) * (n + 1) + i + 1} 2 0 0")
+    lines.append("FINE")
+    with open(path, "w", encoding="ascii") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def main(argv):
     if len(argv) >= 3 and argv[1] == "schema":
         check_schema(argv[2], argv[3:])
@@ -162,6 +191,12 @@ def main(argv):
         check_svg(argv[2:])
     elif len(argv) == 5 and argv[1] == "render":
         check_render(argv[2], argv[3], argv[4])
+    elif len(argv) == 5 and argv[1] == "render-grid":
+        n = int(argv[3])
+        os.makedirs(os.path.join(argv[4], "generated"), exist_ok=True)
+        data = os.path.join(argv[4], "generated", f"grid_{n}x{n}.dat")
+        write_grid(data, n, os.path.basename(argv[2]).startswith("travexsoil"))
+        check_render(argv[2], data, argv[4])
     else:
         print(__doc__, file=sys.stderr)
         return 2
