@@ -33,7 +33,8 @@ struct PlanElement {
 };
 
 // A value along every element: values[N-1][k] at s = k*LE/n, k = 0..n, the
-// same n for every element, and the points of element N worth a label.
+// same n for every element (none for an element without the value), and
+// the points of element N worth a label.
 // Positive values are drawn to the left of the axis from i to j, filled;
 // negative ones to the right, filled or, if outline_negative, as a dashed
 // outline. The legend names both sides.

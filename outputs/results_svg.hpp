@@ -45,6 +45,12 @@ PlanDrawing results_drawing(Model<K::m>& md, std::string_view program)
         view("Compressione del suolo -KF*w (forza per unit\u00e0 di lunghezza)",
              [&](std::int32_t N) { return Results<K>::soil(md, N).compression; });
         PlanDiagram& v = d.views.back();
+        // An element clear of the soil has no diagram.
+        for (std::int32_t N = 1; N <= md.ne(); ++N)
+            if (!Results<K>::soil(md, N).on_soil) {
+                v.values[static_cast<std::size_t>(N - 1)].clear();
+                v.peaks[static_cast<std::size_t>(N - 1)].clear();
+            }
         v.positive = "compressione: a sinistra dell'asse i\u2192j";
         v.negative = "trazione (il suolo trattiene la trave): a destra";
         v.outline_negative = true;

@@ -180,5 +180,26 @@ TEST(Outputs, JsonAndSvgOfABeamPartlyClearOfTheSoil)
     EXPECT_NE(svg.find("Compressione del suolo"), std::string::npos);
 }
 
+TEST(Outputs, SvgLeavesTheElementsClearOfTheSoilOutOfTheSoilView)
+{
+    // Under a uniform load alone the soil is pressed everywhere it is; the
+    // middle element, clear of it, has no diagram, so the least compression
+    // drawn is not its 0.
+    std::vector<Nd> nodes;
+    for (int n = 0; n <= 3; ++n) nodes.push_back({n * 4.0, 0, 0, 0, 0, 0, n == 3, 0});
+    ScriptConsole console({"case"});
+    MemFileSystem files;
+    files.files["case.dat"] = data_file({section(5e4), section(0)}, nodes, {{1, 2, 1, -3}, {2, 3, 2, -3}, {3, 4, 1, -3}}, true);
+    tvx::Run<WinklerBeam> run(console, files);
+    run.after_output = [&] { write_results_svg<WinklerBeam>(run.model, run.outputs(), "travexsoil"); };
+    ASSERT_EQ(run.run(), 0) << console.output;
+    const std::string& svg = files.files.at("case.svg");
+    const std::size_t view = svg.find("Compressione del suolo");
+    ASSERT_NE(view, std::string::npos);
+    const std::string sub = svg.substr(view, svg.find("</text>", view) - view);
+    EXPECT_EQ(sub.find("min 0)"), std::string::npos) << sub;
+    EXPECT_EQ(sub.find("min -"), std::string::npos) << sub;
+}
+
 }  // namespace
 }  // namespace tvx::test
