@@ -181,6 +181,26 @@ std::size_t utf8_prefix(std::string_view s, std::size_t max)
 
 }  // namespace
 
+std::optional<std::int32_t> record_number(std::string_view line, std::string_view kinds)
+{
+    std::optional<std::int32_t> number;
+    std::size_t i = 0;
+    for (const char kind : kinds) {
+        while (i < line.size() && static_cast<unsigned char>(line[i]) <= separator_max) ++i;
+        const std::size_t begin = i;
+        while (i < line.size() && static_cast<unsigned char>(line[i]) > separator_max) ++i;
+        const std::string_view token = line.substr(begin, i - begin);
+        if (kind == 'i') {
+            const std::optional<std::int32_t> value = parse_int(token);
+            if (!value) return std::nullopt;
+            if (!number) number = value;
+        } else if (!parse_real(token)) {
+            return std::nullopt;
+        }
+    }
+    return number;
+}
+
 Reader::Reader(InFile& in, std::string name) : in_(in), name_(std::move(name)), buf_(chunk_size) {}
 
 bool Reader::fill()

@@ -8,12 +8,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textfile.hpp"
 
 namespace tvx {
+
+// The record number of line when the line holds one whole record whose
+// values are of the kinds given ('i' an integer, 'r' a real; the first is the
+// record number, an integer), as the reader would take them; text after them
+// is allowed. Empty otherwise.
+std::optional<std::int32_t> record_number(std::string_view line, std::string_view kinds);
 
 class Reader {
 public:
@@ -46,6 +54,9 @@ public:
     void begin_record(std::string what);
     // The record is read whole; messages name no record again.
     void end_record();
+    // Line where the record being read began; 0 before its first token
+    // (none when the file has ended).
+    int record_line() const { return record_line_; }
 
     // Number of the line the reading position stands on, from 1.
     int line() const { return line_; }
@@ -77,10 +88,10 @@ private:
     InFile& in_;
     std::string name_;
     std::vector<char> buf_;
-    std::size_t pos_ = 0;  // next byte of buf_
-    std::size_t len_ = 0;  // bytes held in buf_
-    bool eof_ = false;     // the file has ended (end of data or Ctrl-Z): nothing more is read
-    char last_ = 0;        // the last byte consumed; after a CR an LF belongs to the same line end
+    std::size_t pos_ = 0;       // next byte of buf_
+    std::size_t len_ = 0;       // bytes held in buf_
+    bool eof_ = false;          // the file has ended (end of data or Ctrl-Z): nothing more is read
+    char last_ = 0;             // the last byte consumed; after a CR an LF belongs to the same line end
     std::uint64_t served_ = 0;  // bytes fetched from the file, counted up to 2
     unsigned char head_ = 0;    // the file's first byte, once fetched
     int line_ = 1;

@@ -58,6 +58,9 @@ inline constexpr int not_converged = 1;
 // later ones, larger, are caught only when negative).
 inline constexpr double labile_pivot_ratio = 1e-11;
 
+// Bytes of a skipped line looked at for a record beyond a table's count.
+inline constexpr std::size_t record_text_max = 256;
+
 template <ElementKind K>
 class Run {
 public:
@@ -102,7 +105,7 @@ public:
                 return status::not_converged;
             }
             // Every warning is written; any of them makes the results untrusted.
-            bool trusted = report_labile();
+            bool trusted = report_labile() && !data_warned_;
             trusted = report_dot_not_finite() && trusted;
             RISPOSTAELASTICA(model.U, model.S);
             const bool finite = report_non_finite();
@@ -172,11 +175,14 @@ public:
             model.NE = r.read_int();
             r.skip_line();
             r.skip_line();
+            // Records count by position; which tables said a number that differs.
+            bool numbered[3] = {false, false, false};
             for (std::int32_t k = 1; k <= model.nt(); ++k) {
                 ETYPE t;
                 r.begin_record("tipo sezione " + std::to_string(k));
-                r.read_int();
+                const std::int32_t number = r.read_int();
                 t.line = r.line();
+                check_number(numbered[0], "il tipo sezione", number, k, r.record_line());
                 t.AN = r.read_real();
                 t.JF = r.read_real();
                 t.JT = r.read_real();
@@ -188,12 +194,13 @@ public:
                 r.skip_line();
                 model.PT.push_back(t);
             }
-            r.skip_line();
+            check_following(r, "tipo sezione", model.nt(), K::has_kf ? "irrrrrrr" : "irrrrrr");
             for (std::int32_t k = 1; k <= model.nn(); ++k) {
                 NODE n;
                 r.begin_record("nodo " + std::to_string(k));
-                r.read_int();
+                const std::int32_t number = r.read_int();
                 n.line = r.line();
+                check_number(numbered[1], "il nodo", number, k, r.record_line());
                 n.X = r.read_real();
                 n.Y = r.read_real();
                 for (int i = 1; i <= 3; ++i) n.F[i] = r.read_real();
@@ -202,12 +209,13 @@ public:
                 r.skip_line();
                 model.PN.push_back(n);
             }
-            r.skip_line();
+            check_following(r, "nodo", model.nn(), "irrrrriii");
             for (std::int32_t k = 1; k <= model.ne(); ++k) {
                 ELEM<m> e;
                 r.begin_record("elemento " + std::to_string(k));
-                r.read_int();
+                const std::int32_t number = r.read_int();
                 e.line = r.line();
+                check_number(numbered[2], "l'elemento", number, k, r.record_line());
                 e.IE = r.read_int();
                 e.JE = r.read_int();
                 e.KE = r.read_int();
@@ -217,7 +225,9 @@ public:
                 r.skip_line();
                 model.PA.push_back(e);
             }
-            r.skip_line();
+            // The lines after the elements are not read; the first two are
+            // looked at for elements beyond the count.
+            if (!check_following(r, "elemento", model.ne(), "iiiirr")) check_following(r, "elemento", model.ne(), "iiiirr");
         });
     }
 
@@ -492,6 +502,39 @@ private:
         throw f;
     }
 
+    // A warning about the data: said on the console, and the run ends with
+    // status 1.
+    void warn_data(const std::string& text)
+    {
+        con_.line("Attenzione: " + text);
+        data_warned_ = true;
+    }
+
+    // Record k of a table, begun at line (0: the file had ended), carries
+    // number; when they differ, the first time in the table (said false),
+    // the line is named.
+    void check_number(bool& said, const char* record, std::int32_t number, std::int32_t k, int line)
+    {
+        if (said || number == k || line == 0) return;
+        said = true;
+        warn_data(std::string(record) + " alla riga " + std::to_string(line) + " porta il numero " + std::to_string(number) +
+                  " ma e' il " + std::to_string(k) + "-esimo (vale la posizione)");
+    }
+
+    // Skip the line after a table of count records. When it reads as one
+    // more record of the table, of the kinds given and numbered count + 1, it
+    // is said with its line; true then. A heading, a closing text such as
+    // END, a line of zeros stay silent.
+    bool check_following(Reader& r, const char* record, std::int32_t count, std::string_view kinds)
+    {
+        const int line = r.line();
+        const std::optional<std::int32_t> number = record_number(r.read_title(record_text_max), kinds);
+        if (!number || std::int64_t{*number} != std::int64_t{count} + 1) return false;
+        warn_data("la riga " + std::to_string(line) + " sembra un altro " + record + " (numero " + std::to_string(*number) +
+                  "), ma ne sono contati " + std::to_string(count) + ": non e' letta");
+        return true;
+    }
+
     // Nodes and section of element N must lie in the tables.
     void check_references(std::int32_t N) const
     {
@@ -520,7 +563,8 @@ private:
         for (const auto& [v, why] : values) {
             if (v < 0) {
                 Failure f(code::invalid_input, Site::element_data, FailureKind::data);
-                f.add_call("Errore nei dati: tipo sezione " + std::to_string(k) + " (riga " + std::to_string(t.line) + "): " + why);
+                f.add_call("Errore nei dati: tipo sezione " + std::to_string(k) + " (riga " + std::to_string(t.line) +
+                           "): " + why);
                 throw f;
             }
         }
@@ -640,6 +684,7 @@ private:
     Outputs outputs_{fs_};
     std::size_t report_non_finite_ = 0;
     std::int32_t dot_not_finite_ = 0;  // first refinement pass whose DOT was not finite
+    bool data_warned_ = false;         // a warning about the data was said
     RunOptions opt_;
     std::vector<std::int32_t> labile_;
 };

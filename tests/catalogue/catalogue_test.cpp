@@ -563,6 +563,52 @@ INSTANTIATE_TEST_SUITE_P(
             "Attenzione: struttura labile, nodo 4, variabile z\nAttenzione: struttura labile, nodo 4, variabile rotx\n"
             "Attenzione: struttura labile, nodo 4, variabile roty\n>>>",
             false, true},
+        // Records count by position; a number that differs is said once per table.
+        Bad{"NodesOutOfOrder", Program::travex, [] { return with_token(9, 0, "1", with_token(8, 0, "2")); }, "case",
+            Setup::none, 1,
+            titled + "Attenzione: il nodo alla riga 8 porta il numero 2 ma e' il 1-esimo (vale la posizione)\n>>> Preprocessing",
+            false, true},
+        Bad{"SectionNumberedFromZero", Program::travex, [] { return with_token(6, 0, "0"); }, "case", Setup::none, 1,
+            titled + "Attenzione: il tipo sezione alla riga 6 porta il numero 0 ma e' il 1-esimo (vale la posizione)\n>>> "
+                     "Preprocessing",
+            false, true},
+        Bad{"ElementsNumberedByTens", Program::travex, [] { return with_token(13, 0, "20", with_token(12, 0, "10")); }, "case",
+            Setup::none, 1,
+            titled + "Attenzione: l'elemento alla riga 12 porta il numero 10 ma e' il 1-esimo (vale la posizione)\n>>> "
+                     "Preprocessing",
+            false, true},
+        // Records beyond a table's count: the line skipped after the table
+        // (or, after the elements, the line after it) holds record count + 1.
+        Bad{"ElementBeyondTheCount", Program::travex, [] { return with_token(4, 2, "1"); }, "case", Setup::none, 1,
+            titled + "Attenzione: la riga 13 sembra un altro elemento (numero 2), ma ne sono contati 1: non e' letta\n>>> "
+                     "Preprocessing",
+            false, true},
+        Bad{"ElementAfterTheClosingLine", Program::travex,
+            [] {
+                std::string data = with_token(4, 2, "1");
+                const std::size_t e2 = data.find("2 2 3 1 0 0\nFINE\n");
+                return data.replace(e2, std::string::npos, "FINE\n2 2 3 1 0 0\n");
+            },
+            "case", Setup::none, 1,
+            titled + "Attenzione: la riga 14 sembra un altro elemento (numero 2), ma ne sono contati 1: non e' letta\n>>> "
+                     "Preprocessing",
+            false, true},
+        // The third node is read as the heading, the heading as an element.
+        Bad{"NodeBeyondTheCount", Program::travex, [] { return with_token(4, 1, "2"); }, "case", Setup::none, 106,
+            read_error("0000000000000203", "file \"case.dat\", riga 11: valore intero non valido \"ELEMENTI\"",
+                       titled + "Attenzione: la riga 10 sembra un altro nodo (numero 3), ma ne sono contati 2: non e' letta\n"),
+            true, false},
+        Bad{"SoilSectionBeyondTheCount", Program::travexsoil,
+            [] { return with_token(4, 0, "1", data_file({soil, soil}, three, {{1, 2}, {2, 3}}, true)); }, "case", Setup::none,
+            217, "Attenzione: la riga 7 sembra un altro tipo sezione (numero 2), ma ne sono contati 1: non e' letta\n", false,
+            false},
+        // A closing line of zeros, or of a record numbered other than count + 1, is silent.
+        Bad{"ZerosAfterTheElementsAreSilent", Program::travex,
+            [] {
+                std::string data = two_beams();
+                return data.replace(data.find("FINE\n"), std::string::npos, "0 0 0 0 0 0\n5 1 2 1 0 0\n");
+            },
+            "case", Setup::none, 0, "    Titolo struttura : test model\n>>> Preprocessing Dati\n>>>", false, true},
         Bad{"ResultsOverflow", Program::travex,
             [] {
                 return data_file({sec}, {clamped, {4, 0, 0, 1e308}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}, false);

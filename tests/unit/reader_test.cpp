@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -124,7 +125,8 @@ std::vector<Case> cases()
         // A title of valid UTF-8 is cut after 60 characters, any other after 60 bytes.
         {"title_utf8_two_bytes", "c\n" + rep("\xC3\xA8", 75) + "\n9", "sti", "[" + rep("\xC3\xA8", 60) + "] 9"},
         {"title_utf8_four_bytes", "c\n" + rep("\xF0\x9F\x98\x80", 61) + "\n9", "sti", "[" + rep("\xF0\x9F\x98\x80", 60) + "] 9"},
-        {"title_utf8_mixed_short", "c\nPonte \xC3\xA0 tre campate \xE2\x82\xAC\n9", "sti", "[Ponte \xC3\xA0 tre campate \xE2\x82\xAC] 9"},
+        {"title_utf8_mixed_short", "c\nPonte \xC3\xA0 tre campate \xE2\x82\xAC\n9", "sti",
+         "[Ponte \xC3\xA0 tre campate \xE2\x82\xAC] 9"},
         {"title_latin1", "c\n" + rep("\xE8", 75) + "\n9", "sti", "[" + rep("\xE8", 60) + "] 9"},
         {"title_invalid_past_60", "c\n" + rep("\xC3\xA8", 70) + "\xE8\n9", "sti", "[" + rep("\xC3\xA8", 30) + "] 9"},
         {"title_overlong", "c\n" + rep("\xC0\xAF", 40) + "\n9", "sti", "[" + rep("\xC0\xAF", 30) + "] 9"},
@@ -133,12 +135,14 @@ std::vector<Case> cases()
         {"title_char_cut_by_line_end", "c\n" + rep("\xC3\xA8", 40) + "\xC3\n9", "sti", "[" + rep("\xC3\xA8", 30) + "] 9"},
 
         // A record cut short names the record and the line where it began.
-        {"record_cut_short", "12 1 2\nEND\n", "biiii", R"(12 1 2 !106 int riga 2: valore intero non valido "END" (elemento 12, iniziato alla riga 1))"},
+        {"record_cut_short", "12 1 2\nEND\n", "biiii",
+         R"(12 1 2 !106 int riga 2: valore intero non valido "END" (elemento 12, iniziato alla riga 1))"},
         {"record_begins_at_its_first_token", "\n\n12 1\n2 x", "biiir",
          R"(12 1 2 !106 real riga 4: valore reale non valido "x" (elemento 12, iniziato alla riga 3))"},
         {"record_fails_on_its_own_line", "12 x", "bii", R"(12 !106 int riga 1: valore intero non valido "x")"},
         {"record_ended", "12\n1\nx", "bieii", R"(12 1 !106 int riga 3: valore intero non valido "x")"},
-        {"record_cut_by_the_end", "12 1\n2", "birrr", "12 1 2 !106 real riga 2: " + missing_real + " (elemento 12, iniziato alla riga 1)"},
+        {"record_cut_by_the_end", "12 1\n2", "birrr",
+         "12 1 2 !106 real riga 2: " + missing_real + " (elemento 12, iniziato alla riga 1)"},
 
         // Ctrl-Z ends the file wherever it stands.
         {"ctrl_z_in_token",
@@ -194,7 +198,11 @@ std::vector<Case> cases()
         {"nul_in_skipped_line", std::string("a\nb\0c\n5", 7), "ssi", "!106 text riga 2: " + not_text},
         {"nul_in_token", std::string("1 2\0003", 5), "iii", "1 2 !106 text riga 1: " + not_text},
         {"nul_only", std::string(8, '\0'), "s", "!106 text riga 1: " + not_text},
-        {"utf16le_bom", std::string("\xFF\xFE" "1\0\n\0", 6), "i", "!106 text riga 1: " + not_text},
+        {"utf16le_bom",
+         std::string("\xFF\xFE"
+                     "1\0\n\0",
+                     6),
+         "i", "!106 text riga 1: " + not_text},
         {"utf16be_bom_then_no_nul", "\xFE\xFF\x4E\x2D", "s", "!106 text riga 1: " + not_text},
         {"nul_after_ctrl_z", std::string("5\x1a\0", 3), "is", "5"},
         {"utf16_bom_bytes_later", "a\xFF\xFE\n5", "si", "5"},
@@ -300,6 +308,19 @@ TEST(ReaderLongLine, TenMegabytes)
     MemFile file("c\n" + junk + "\n" + zeros + "7 " + zeros + "1.5" + zeros + "e" + zeros + "1 " + junk);
     Reader r(file, "f.dat");
     EXPECT_EQ(run_script(r, "ssiri"), "7 15 !106 int riga 3: valore intero non valido \"" + rep("x", 40) + "...\"");
+}
+
+// A line holding a whole record of the kinds asked gives its number.
+TEST(RecordNumber, OfALineHoldingAWholeRecord)
+{
+    const std::vector<std::tuple<std::string, std::optional<std::int32_t>>> lines = {
+        {"3 1 2 1 0 0", 3},          {"\t3  1 2 1 0.5 -1e3 and a comment", 3}, {"$A 1 2 1 0 0", 10},
+        {"3 1 2 1 0", std::nullopt}, {"3 1 2 1.0 0 0", std::nullopt},          {"3 1 2 1 0,5 0", std::nullopt},
+        {"END", std::nullopt},       {"ELEMENTI 1 2 1 0 0", std::nullopt},     {"", std::nullopt},
+    };
+    for (const auto& [line, number] : lines) EXPECT_EQ(record_number(line, "iiiirr"), number) << line;
+    EXPECT_EQ(record_number("2 0.3 0.02 0.04 1.2 3e7 1.2e7", "irrrrrr"), 2);
+    EXPECT_EQ(record_number("2 0.3 0.02 0.04 1.2 3e7 1.2e7", "irrrrrrr"), std::nullopt);
 }
 
 }  // namespace
