@@ -51,12 +51,25 @@ inline constexpr int not_converged = 1;
 }  // namespace status
 
 // A pivot at or below this fraction of its diagonal before the elimination
-// marks a variable that nothing holds. Sound models with a stiffness contrast
-// of 1e9 between their beams give ratios down to 2e-10 (a stiff beam hanging
-// from a soft cantilever); in a free-floating grid of up to 2500 nodes the
-// rounding left in the first pivot of a rigid mode stays below 4e-12 (the
-// later ones, larger, are caught only when negative).
+// marks a variable that nothing holds. Sound models give ratios near 0.2
+// over their stiffness contrast: 2.2e-10 at 1e9 (a stiff beam hanging from a
+// soft cantilever), 2.2e-11 at 1e10, 2.2e-12 at 1e11; in a free-floating grid
+// of up to 2500 nodes the rounding left in the first pivot of a rigid mode
+// stays below 3.1e-12 (the later ones, larger, are caught only when
+// negative). Beyond a contrast of about 1e10 the two cannot be told apart by
+// the pivot, so the warning says both.
 inline constexpr double labile_pivot_ratio = 1e-11;
+
+// What a labile line knows of the variable, after its name.
+inline constexpr const char* labile_what = ": nulla la trattiene, o solo una rigidezza sotto 1e-11 di quella che vi concorre";
+
+// A backward error of the solution above this is reported. Every sound
+// model measured, stiffness contrasts of 1e9 and grids of 9,000 equations
+// included, ends at 7.5e-16 or less (the rounding of sums of a few dozen
+// terms is bounded near 1e-14); solutions that do not satisfy their
+// equations (a shear factor that loses the element's stiffness) give 1.7e-6
+// and more.
+inline constexpr double backward_error_max = 1e-12;
 
 // Bytes of a skipped line looked at for a record beyond a table's count.
 inline constexpr std::size_t record_text_max = 256;
@@ -109,6 +122,8 @@ public:
             trusted = report_dot_not_finite() && trusted;
             RISPOSTAELASTICA(model.U, model.S);
             const bool finite = report_non_finite();
+            // The accuracy of results that are not finite means nothing.
+            trusted = (!finite || report_accuracy()) && trusted;
             con_.line(">>>......................................................>>> Output");
             OUTPUT();
             // Numbers of the report that are not finite are said only when the
@@ -629,7 +644,8 @@ private:
                 if (model.PN[N].W[I] <= model.NA) owner[static_cast<std::size_t>(model.PN[N].W[I])] = {N, I};
         for (std::int32_t p : labile_) {
             const auto [node, var] = owner[static_cast<std::size_t>(p)];
-            con_.line("Attenzione: struttura labile, nodo " + std::to_string(node) + ", variabile " + names[var - 1]);
+            con_.line("Attenzione: struttura labile, nodo " + std::to_string(node) + ", variabile " + names[var - 1] +
+                      labile_what);
         }
         return false;
     }
@@ -657,6 +673,56 @@ private:
             }
         }
         return finite;
+    }
+
+    // The backward error of the final displacements U, the measure that
+    // iterative refinement judges a solution by: the largest over the free
+    // equations of |P - K U| / (|P| + |K| |U|), with K U the internal forces
+    // RISPOSTAELASTICA left in S and |K| |U| the same sums element by
+    // element in absolute values, the size of the rounding they can carry.
+    // An equation that nothing loads or reaches counts as exact.
+    double backward_error()
+    {
+        Model<m>& md = model;
+        std::vector<double> scale;
+        allocate([&] { scale.assign(static_cast<std::size_t>(md.NA) + 1, 0.0); }, Site::work_area);
+        const CHARELEM<m>& pc = md.PC;
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            K::ELEMENT(md, N);
+            Arr1<double, m> eps;
+            for (int I = 1; I <= m; ++I) {
+                double C = 0;
+                for (int J = 1; J <= 6; ++J) C = C + std::abs(pc.A[I][J]) * std::abs(md.U[pc.WE[J]]);
+                eps[I] = C;
+            }
+            Arr1<double, m> se;
+            for (int I = 1; I <= m; ++I) {
+                double C = 0;
+                for (int J = 1; J <= m; ++J) C = C + std::abs(pc.D[I][J]) * eps[J];
+                se[I] = C;
+            }
+            for (int I = 1; I <= 6; ++I) {
+                if (pc.WE[I] > md.NA) continue;
+                double& s = scale[static_cast<std::size_t>(pc.WE[I])];
+                for (int J = 1; J <= m; ++J) s = s + std::abs(pc.A[J][I]) * se[J];
+            }
+        }
+        double worst = 0;
+        for (std::int32_t I = 1; I <= md.NA; ++I) {
+            const double d = std::abs(md.P[I]) + scale[static_cast<std::size_t>(I)];
+            if (d > 0) worst = std::max(worst, std::abs(md.P[I] - md.S[I]) / d);
+        }
+        return worst;
+    }
+
+    // A warning line when the displacements do not satisfy the equations
+    // they solve to the precision of the arithmetic; true when they do.
+    bool report_accuracy()
+    {
+        const double berr = backward_error();
+        if (!(berr > backward_error_max)) return true;
+        con_.line("Attenzione: soluzione poco accurata (residuo relativo" + expo(berr, 10) + ")");
+        return false;
     }
 
     // A warning line when the energy of a correction overflowed, so that the

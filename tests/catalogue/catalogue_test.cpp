@@ -97,6 +97,12 @@ const char* const banners =
     ">>>>.....................................>>>>>>>>>> PROGRAMMA TRAVEX\n"
     ">>> Lettura Dati ........................................>>>  Input\n"
     "    Nome del file dati ....... ";
+// The line of a variable that nothing holds.
+std::string labile(int node, const char* var)
+{
+    return "Attenzione: struttura labile, nodo " + std::to_string(node) + ", variabile " + var +
+           ": nulla la trattiene, o solo una rigidezza sotto 1e-11 di quella che vi concorre\n";
+}
 const std::string titled = "    Titolo struttura : test model\n";
 const std::string preprocessing = titled + ">>> Preprocessing Dati\n";
 
@@ -560,8 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return data_file({sec}, {clamped, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}, {12, 5}}, {{1, 2}, {2, 3}}, false);
             },
             "case", Setup::none, 1,
-            "Attenzione: struttura labile, nodo 4, variabile z\nAttenzione: struttura labile, nodo 4, variabile rotx\n"
-            "Attenzione: struttura labile, nodo 4, variabile roty\n>>>",
+            labile(4, "z") + labile(4, "rotx") + labile(4, "roty") + ">>>",
             false, true},
         // Records count by position; a number that differs is said once per table.
         Bad{"NodesOutOfOrder", Program::travex, [] { return with_token(9, 0, "1", with_token(8, 0, "2")); }, "case",
@@ -609,6 +614,15 @@ INSTANTIATE_TEST_SUITE_P(
                 return data.replace(data.find("FINE\n"), std::string::npos, "0 0 0 0 0 0\n5 1 2 1 0 0\n");
             },
             "case", Setup::none, 0, "    Titolo struttura : test model\n>>> Preprocessing Dati\n>>>", false, true},
+        // A shear stiffness G*XHI*AN 1e18 times below the bending one: the
+        // element's stiffness is lost in rounding, and the displacements do
+        // not satisfy the equations they solve.
+        Bad{"InaccurateSolution", Program::travex,
+            [] {
+                return data_file({{0.3, 0.02, 0.04, 1.2, 3e7, 3e-11}}, {clamped, {4, 0, -1}}, {{1, 2}}, false);
+            },
+            "case", Setup::none, 1, labile(2, "z") + "Attenzione: soluzione poco accurata (residuo relativo 2.67E-005)\n>>>",
+            false, true},
         Bad{"ResultsOverflow", Program::travex,
             [] {
                 return data_file({sec}, {clamped, {4, 0, 0, 1e308}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}, false);
@@ -622,8 +636,7 @@ INSTANTIATE_TEST_SUITE_P(
                 return data_file({{0.3, 0.02, 0, 1.2, 3e7, 1.2e7}}, {clamped, {4, 0, -1}, {4, 4, -1}}, {{1, 2}, {2, 3}}, false);
             },
             "case", Setup::none, 1,
-            "Attenzione il loop non converge!\nAttenzione: struttura labile, nodo 3, variabile rotx\nAttenzione: struttura "
-            "labile, nodo 3, variabile roty\n",
+            "Attenzione il loop non converge!\n" + labile(3, "rotx") + labile(3, "roty"),
             false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -108,14 +108,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A node that no element reaches: every variable has a zero diagonal.
         Labile{"NodeWithoutElements",
                {{sec}, {clamped, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}, {12, 5}}, {{1, 2}, {2, 3}}},
-               "Attenzione: struttura labile, nodo 4, variabile z\n"
-               "Attenzione: struttura labile, nodo 4, variabile rotx\n"
-               "Attenzione: struttura labile, nodo 4, variabile roty\n"},
+               "Attenzione: struttura labile, nodo 4, variabile z: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 4, variabile rotx: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 4, variabile roty: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"},
         // Beams along x without torsional stiffness: nothing holds the middle
         // node's rotation about x.
         Labile{"RotationNothingHolds",
                {{{0.3, 0.02, 0, 1.2, 3e7, 1.2e7}}, {clamped, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}},
-               "Attenzione: struttura labile, nodo 2, variabile rotx\n"},
+               "Attenzione: struttura labile, nodo 2, variabile rotx: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"},
         // A cantilever bent at a right angle and hinged by JT = 0: the leg
         // along y turns about x as a rigid body. Its diagonal is not zero; the
         // pivot that the elimination leaves is rounding, and dividing by it
@@ -123,30 +127,64 @@ INSTANTIATE_TEST_SUITE_P(
         Labile{"ChainHingedByZeroTorsion",
                {{{0.3, 0.02, 0, 1.2, 3e7, 1.2e7}}, {clamped, {4, 0, -1}, {4, 4, -1}}, {{1, 2}, {2, 3}}},
                "Attenzione il loop non converge!\n"
-               "Attenzione: struttura labile, nodo 3, variabile rotx\n"
-               "Attenzione: struttura labile, nodo 3, variabile roty\n"},
+               "Attenzione: struttura labile, nodo 3, variabile rotx: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 3, variabile roty: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"},
         Labile{"ZigzagHingedByZeroTorsion",
                {{{0.3, 0.02, 0, 1.2, 3e7, 1.2e7}},
                 {clamped, {4, 0, -1}, {4, 4, -1}, {8, 4, -1}, {8, 8, -1}, {12, 8, -1}, {12, 12, -1}},
                 {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}}},
                "Attenzione il loop non converge!\n"
-               "Attenzione: struttura labile, nodo 4, variabile roty\n"
-               "Attenzione: struttura labile, nodo 5, variabile rotx\n"
-               "Attenzione: struttura labile, nodo 6, variabile roty\n"
-               "Attenzione: struttura labile, nodo 7, variabile z\n"
-               "Attenzione: struttura labile, nodo 7, variabile rotx\n"
-               "Attenzione: struttura labile, nodo 7, variabile roty\n"},
+               "Attenzione: struttura labile, nodo 4, variabile roty: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 5, variabile rotx: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 6, variabile roty: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 7, variabile z: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 7, variabile rotx: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 7, variabile roty: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"},
         // No support at all: three rigid modes, left in the last node's pivots.
         Labile{"FreeFloatingGrid", grid(5, 5, 0, sec, sec),
-               "Attenzione: struttura labile, nodo 25, variabile z\n"
-               "Attenzione: struttura labile, nodo 25, variabile rotx\n"
-               "Attenzione: struttura labile, nodo 25, variabile roty\n"},
+               "Attenzione: struttura labile, nodo 25, variabile z: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 25, variabile rotx: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 25, variabile roty: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"},
         // A larger free-floating grid, with a stiffness contrast of 1e9 between
         // its two directions: the first rigid mode leaves a positive pivot of
         // 1.5e-12 of its diagonal, above a threshold of 1e-12.
         Labile{"LargeFreeFloatingGridWithContrast", grid(30, 30, 0, sec, scaled(1e-9)),
-               "Attenzione il loop non converge!\nAttenzione: struttura labile, nodo 900, variabile z\n"}),
+               "Attenzione il loop non converge!\nAttenzione: struttura labile, nodo 900, variabile z: nulla la trattiene, o "
+               "solo una rigidezza sotto 1e-11 di quella che vi concorre\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A soft cantilever 4 long carrying a beam 4 long 1e12 times stiffer, loaded
+// by 1 at the tip: the pivots of the tip's variables fall below 1e-11 of their diagonals,
+// as a rigid mode's would, so the variable is named with both readings; the
+// tip deflection is still the closed form's, the integral of M*m/EJ plus the
+// shear terms P*L/(G*XHI*AN) of both beams.
+TEST(Mechanism, StiffnessContrastBelowThePivotThresholdIsSaidWithWhatIsKnown)
+{
+    const ETYPE stiff = scaled(1e12);
+    Travex t(data_file({stiff, sec}, {clamped, {4, 0}, {8, 0, -1}}, {{1, 2, 2}, {2, 3, 1}}, false));
+    EXPECT_EQ(t.status, status::not_converged);
+    std::string lines;
+    for (const char* var : {"z", "rotx", "roty"})
+        lines += std::string("Attenzione: struttura labile, nodo 3, variabile ") + var +
+                 ": nulla la trattiene, o solo una rigidezza sotto 1e-11 di quella che vi concorre\n";
+    EXPECT_EQ(warnings(t.console.output), lines);
+    ASSERT_TRUE(t.has_report());
+    // M(x) = 8 - x: the integral of M^2 is (512 - 64)/3 over the soft beam, 64/3 over the stiff one.
+    const double w = -((448.0 / 3) / (sec.E * sec.JF) + (64.0 / 3) / (stiff.E * stiff.JF) + 4 / (sec.G * sec.XHI * sec.AN) +
+                       4 / (stiff.G * stiff.XHI * stiff.AN));
+    EXPECT_NEAR(t.u(3, 1) / w, 1, 1e-11);
+}
 
 struct Sound {
     const char* name;
