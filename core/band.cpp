@@ -33,8 +33,9 @@ void BandMatrix::allocate(int NA, int BAND, int threads)
     // Chunks of 2 MB, a few per thread.
     constexpr std::size_t chunk = std::size_t{1} << 18;
     const std::ptrdiff_t chunks = static_cast<std::ptrdiff_t>((n + chunk - 1) / chunk);
-    if (threads <= 0) threads = band_default_threads();
+    if (threads <= 0) threads = band_useful_threads(NA, BAND, band_default_threads());
     double* const a = a_.get();
+    if (threads > 1 && chunks > 1) band_threads_follow_load();
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && chunks > 1)
     for (std::ptrdiff_t c = 0; c < chunks; ++c) {
         const std::size_t first = static_cast<std::size_t>(c) * chunk;
@@ -65,6 +66,12 @@ void subtract_scaled(double* __restrict__ target, const double* __restrict__ piv
 }
 
 }  // namespace
+
+void band_prefetch_row(const double* row, int BAND)
+{
+    for (int k = 0; k < BAND; k += 8) __builtin_prefetch(row + k);
+    __builtin_prefetch(row + BAND - 1);
+}
 
 // Gauss elimination on the upper half band. With row(N)[k-1] = ST[k][N], the
 // update ST[J][I] := ST[J][I] - C * ST[K][N], K = M..BAND, J = K - M + 1, is
@@ -104,6 +111,7 @@ void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAN
     // M = 2 .. BAND, I <= NA (the product is the same either way round).
     for (int N = 1; N <= NA; ++N) {
         const double* const r = ST.row(N);
+        if (N + band_rows_ahead <= NA) band_prefetch_row(ST.row(N + band_rows_ahead), BAND);
         const double sN = s[N - 1];
         if (r[0] == 0 || sN == 0) continue;
         const int last = std::min(BAND, NA - N + 1);
@@ -114,6 +122,7 @@ void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAN
     DOT = 0;
     for (int N = NA; N >= 1; --N) {
         const double* const r = ST.row(N);
+        if (N - band_rows_ahead >= 1) band_prefetch_row(ST.row(N - band_rows_ahead), BAND);
         if (r[0] == 0) continue;
         double C = s[N - 1] / r[0];
         DOT = DOT + C * s[N - 1];

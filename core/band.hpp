@@ -26,8 +26,8 @@ public:
     BandMatrix& operator=(BandMatrix&&) noexcept = default;
 
     // NA rows of BAND entries, all zero; no storage when either is 0 (or
-    // negative). The zeros are written by up to `threads` threads (0: the
-    // factorisation's default), so that the pages of a large matrix are
+    // negative). The zeros are written by up to `threads` threads (0: those
+    // the factorisation would use), so that the pages of a large matrix are
     // mapped by all of them at once. Throws std::bad_alloc.
     void allocate(int NA, int BAND, int threads = 0);
     void release();
@@ -114,6 +114,11 @@ BandKernel band_kernel_best();
 // run on, or fewer when OMP_NUM_THREADS asks for fewer.
 int band_default_threads();
 
+// The threads worth starting for a factorisation of NA rows and BAND
+// diagonals, at most `threads`: one for a small matrix, whose work would not
+// pay for waking the others.
+int band_useful_threads(int NA, int BAND, int threads);
+
 // Factorise ST in place. Afterwards ST[1][p] holds the pivot d_p and
 // ST[k][p], k >= 2, the multiplier l(p+k-1, p). A row whose pivot is exactly
 // zero is passed over: it keeps its reduced, undivided entries.
@@ -122,7 +127,7 @@ int band_default_threads();
 // of the element-by-element elimination (banddec_reference) in the same
 // order, so the result is the same to the bit for any number of threads and
 // any kernel; only the order in which entries are visited differs. threads
-// <= 0 takes band_default_threads().
+// <= 0 takes band_useful_threads() of band_default_threads().
 void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads = 0);
 void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kernel);
 

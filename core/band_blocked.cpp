@@ -27,9 +27,6 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
-#if defined(_OPENMP)
-#include <omp.h>
-#endif
 
 #include "band.hpp"
 #include "band_kernel.hpp"
@@ -461,6 +458,16 @@ int band_default_threads()
     return n;
 }
 
+int band_useful_threads(int NA, int BAND, int threads)
+{
+    // A few milliseconds of one thread's work per thread at least, and a
+    // panel at least.
+    constexpr double work_per_thread = 1.6e7;
+    const double work = 0.5 * NA * static_cast<double>(BAND) * BAND;
+    const int panels = (NA + panel_size - 1) / panel_size;
+    return std::max(1, std::min({threads, panels, static_cast<int>(work / work_per_thread)}));
+}
+
 void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads) { BANDDEC(ST, NA, BAND, threads, band_kernel_best()); }
 
 // Panel k's rows are factorised by one thread while the others finish the
@@ -472,7 +479,7 @@ void BANDDEC(BandMatrix& ST, int NA, [[maybe_unused]] int BAND, int threads, Ban
 {
     assert(ST.rows() == NA && ST.band() == BAND);
     if (NA == 0) return;
-    if (threads <= 0) threads = band_default_threads();
+    if (threads <= 0) threads = band_useful_threads(NA, BAND, band_default_threads());
     if (!band_kernel_available(kind)) kind = BandKernel::portable;
     const Kernel kernel = kernel_of(kind);
     const int npanels = (NA + panel_size - 1) / panel_size;
@@ -492,6 +499,7 @@ void BANDDEC(BandMatrix& ST, int NA, [[maybe_unused]] int BAND, int threads, Ban
         kernel.pack(a, outer[k % 2], N0, N1);
     };
 
+    if (threads > 1) band_threads_follow_load();
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
 #pragma omp single

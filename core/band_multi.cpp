@@ -1,4 +1,5 @@
 #include "band_multi.hpp"
+#include "band_kernel.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -28,6 +29,7 @@ void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<d
     // Forward reduction, row by row, every right-hand side in turn.
     for (int N = 1; N <= NA; ++N) {
         const double* const r = ST.row(N);
+        if (N + band_rows_ahead <= NA) band_prefetch_row(ST.row(N + band_rows_ahead), BAND);
         if (r[0] == 0) continue;
         const int last = std::min(BAND, NA - N + 1);
         for (std::size_t c = 0; c < n; ++c) {
@@ -42,6 +44,7 @@ void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<d
     for (std::size_t c = 0; c < n; ++c) DOT[c] = 0;
     for (int N = NA; N >= 1; --N) {
         const double* const r = ST.row(N);
+        if (N - band_rows_ahead >= 1) band_prefetch_row(ST.row(N - band_rows_ahead), BAND);
         if (r[0] == 0) continue;
         const int last = std::min(BAND, NA - N + 1);
         for (std::size_t c = 0; c < n; ++c) {

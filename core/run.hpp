@@ -491,11 +491,12 @@ private:
     }
     std::uint64_t memory_limit() const { return opt_.memory_limit ? opt_.memory_limit : available_memory(); }
 
-    // The threads of the factorisation: those the machine gives, or fewer.
+    // The threads of the factorisation: those the machine gives, or fewer,
+    // and one for a small model.
     int threads() const
     {
         const int available = band_default_threads();
-        return opt_.threads > 0 ? std::min(opt_.threads, available) : available;
+        return band_useful_threads(model.NA, model.BAND, opt_.threads > 0 ? std::min(opt_.threads, available) : available);
     }
 
     template <class F>

@@ -43,7 +43,8 @@ RunOptions with_threads(int threads)
 
 TEST(Threads, ReportIsTheSameForAnyNumberOfThreads)
 {
-    const std::string data = grid(24);  // 1,777 equations, band 78: 23 panels
+    // 7,011 equations, band 150: 88 panels, work enough for four threads.
+    const std::string data = grid(48);
     Travex one(data, with_threads(1));
     ASSERT_EQ(one.status, status::ok);
     for (int threads : {2, 4, 8}) {

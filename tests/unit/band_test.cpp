@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -380,6 +381,8 @@ TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
                           {150, 16, all},   {261, 17, all},   {409, 45, all},   {333, 81, all},
                           {517, 97, all},   {421, 161, all},  {437, 307, {1, 8}}, {611, 606, {4}}};
     const Kind kinds[] = {Kind::definite, Kind::integers, Kind::overflow, Kind::empty_rows};
+    // Every thread count asked for, whatever the machine's load.
+    setenv("OMP_DYNAMIC", "false", 1);
     std::mt19937_64 rng(777);
     Features seen[4];
     for (const Size& sz : sizes) {
