@@ -14,6 +14,7 @@
 #include "console.hpp"
 #include "element.hpp"
 #include "model.hpp"
+#include "span_load.hpp"
 #include "textnum.hpp"
 
 namespace tvx {
@@ -27,7 +28,18 @@ struct CaseState {
     Vec1<double> PNE, MTE;    // per element, the uniform span load and torque
     Vec1<double> U;           // displacements, as the model's U
     Vec1<Arr1<double, m>> SE; // generalised forces of every element
+    // Per element, the point and patch loads, s from IE.
+    Vec1<std::vector<PointLoad>> point;
+    Vec1<std::vector<PatchLoad>> patch;
     bool converged = true;
+
+    bool has_point_or_patch(std::int32_t N) const { return !point[N].empty() || !patch[N].empty(); }
+    bool has_point_or_patch() const
+    {
+        for (std::ptrdiff_t N = 1; N <= point.size(); ++N)
+            if (has_point_or_patch(static_cast<std::int32_t>(N))) return true;
+        return false;
+    }
 };
 
 // The data file's loads and results, as the model holds them after the run.
@@ -41,6 +53,8 @@ CaseState<m> capture_state(const Model<m>& md, std::string name)
     st.PNE.assign(static_cast<std::size_t>(md.ne()), 0.0);
     st.MTE.assign(static_cast<std::size_t>(md.ne()), 0.0);
     st.SE.assign(static_cast<std::size_t>(md.ne()), {});
+    st.point.assign(static_cast<std::size_t>(md.ne()), {});
+    st.patch.assign(static_cast<std::size_t>(md.ne()), {});
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
         st.PNE[N] = md.PA[N].PNE;
         st.MTE[N] = md.PA[N].MTE;
@@ -79,7 +93,9 @@ void apply_element_state(Model<m>& md, const CaseState<m>& st, std::int32_t N)
 
 // The loads of case c: a value given twice for one variable is summed, a
 // missing one is 0; a nodal load on a constrained variable has no place in
-// the model and is left out, like a span load's share there.
+// the model and is left out, like a span load's share there. The abscissae
+// of point and patch loads, given from the node written first on the
+// element's line, become s from IE.
 template <int m>
 CaseState<m> case_loads(const Model<m>& md, const LoadCase& c)
 {
@@ -88,6 +104,16 @@ CaseState<m> case_loads(const Model<m>& md, const LoadCase& c)
     st.F.assign(static_cast<std::size_t>(md.nn()), {});
     st.PNE.assign(static_cast<std::size_t>(md.ne()), 0.0);
     st.MTE.assign(static_cast<std::size_t>(md.ne()), 0.0);
+    st.point.assign(static_cast<std::size_t>(md.ne()), {});
+    st.patch.assign(static_cast<std::size_t>(md.ne()), {});
+    for (const CasePoint& l : c.point) {
+        const ELEM<m>& el = md.PA[l.element];
+        st.point[l.element].push_back({el.reversed ? el.LE - l.a : l.a, l.Fz, l.Mt});
+    }
+    for (const CasePatch& l : c.patch) {
+        const ELEM<m>& el = md.PA[l.element];
+        st.patch[l.element].push_back(el.reversed ? PatchLoad{el.LE - l.b, el.LE - l.a, l.q} : PatchLoad{l.a, l.b, l.q});
+    }
     std::vector<Arr1<bool, 3>> given(static_cast<std::size_t>(md.nn()) + 1);
     const auto put = [&](std::int32_t n, int I, double v) {
         bool& g = given[static_cast<std::size_t>(n)][I];
@@ -140,6 +166,14 @@ CaseState<m> combine_states(std::string name, const std::vector<const CaseState<
     sum([](auto& s) -> auto& { return s.MTE; });
     sum([](auto& s) -> auto& { return s.U; });
     sum([](auto& s) -> auto& { return s.SE; });
+    for (std::ptrdiff_t N = 1; N <= out.point.size(); ++N) {
+        out.point[N].clear();
+        out.patch[N].clear();
+        for (std::size_t k = 0; k < states.size(); ++k) {
+            for (const PointLoad& p : states[k]->point[N]) out.point[N].push_back({p.s, f[k] * p.Fz, f[k] * p.Mt});
+            for (const PatchLoad& q : states[k]->patch[N]) out.patch[N].push_back({q.s1, q.s2, f[k] * q.q});
+        }
+    }
     out.converged = true;
     for (const CaseState<m>* s : states) out.converged = out.converged && s->converged;
     return out;
@@ -147,7 +181,7 @@ CaseState<m> combine_states(std::string name, const std::vector<const CaseState<
 
 // Solve the cases on the factorised ST of a run whose model holds the data
 // file's loads; the model is left as it was.
-template <ElementKind K>
+template <SpanLoadKind K>
 class CaseSolver {
 public:
     static constexpr int m = K::m;
@@ -219,8 +253,13 @@ private:
             el.PNE = pne;
             el.MTE = mte;
             const Arr1<std::int32_t, 6> WE = equation_map(md_, el);
-            for (int k = 1; k <= 6; ++k)
-                if (WE[k] <= md_.NA) P[WE[k]] = P[WE[k]] + load[static_cast<std::size_t>(k - 1)];
+            const auto add = [&](const std::array<double, 6>& l) {
+                for (int k = 1; k <= 6; ++k)
+                    if (WE[k] <= md_.NA) P[WE[k]] = P[WE[k]] + l[static_cast<std::size_t>(k - 1)];
+            };
+            add(load);
+            for (const PointLoad& p : st.point[N]) add(K::point_load(md_, N, p));
+            for (const PatchLoad& q : st.patch[N]) add(K::patch_load(md_, N, q));
         }
     }
 

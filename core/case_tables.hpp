@@ -5,7 +5,9 @@
 // envelopes are formed from these rows alone (envelope.hpp).
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "case_solve.hpp"
@@ -15,11 +17,16 @@
 
 namespace tvx {
 
+// An element kind whose load cases can be tabled: results beyond the report,
+// and point and patch loads.
+template <class K>
+concept CaseKind = ResultsKind<K> && SpanLoadKind<K>;
+
 // The layout of an element's row: the end forces of the general solution
 // (the report's names, its station moments apart), the bending moment at the
-// report's five stations s = k*LE/4, on a soil its compression there (the soil pressure, a force per unit length), and
-// the bending moment at samples s = j*LE/intervals for its extremes along
-// the span.
+// report's five stations s = k*LE/4, on a soil its compression there (the
+// soil pressure, a force per unit length), and the bending moment at the
+// element's samples along the span.
 struct ElementLayout {
     static constexpr std::size_t stations = 5;
     static constexpr int intervals = 16;
@@ -30,13 +37,58 @@ struct ElementLayout {
     std::size_t station(std::size_t q) const { return end_names.size() + q; }
     std::size_t pressure(std::size_t q) const { return end_names.size() + stations + q; }
     std::size_t sample(std::size_t j) const { return end_names.size() + stations + (soil ? stations : 0) + j; }
-    std::size_t width() const { return sample(intervals + 1); }
 };
+
+// The abscissae at which an element's bending moment is sampled for its
+// extremes along the span: 16 equal intervals and every point load of the
+// cases inside the span, where the moment has a corner.
+struct Samples {
+    std::vector<double> s;
+    std::vector<bool> corner;
+};
+
+template <int m>
+Samples element_samples(const std::vector<CaseState<m>>& cases, std::int32_t N, double LE)
+{
+    std::vector<std::pair<double, bool>> v;
+    for (int j = 0; j <= ElementLayout::intervals; ++j) v.push_back({LE * j / ElementLayout::intervals, false});
+    for (const CaseState<m>& st : cases)
+        for (const PointLoad& p : st.point[N])
+            if (p.s > 0 && p.s < LE) v.push_back({p.s, true});
+    std::sort(v.begin(), v.end());
+    Samples out;
+    for (const auto& [s, corner] : v) {
+        if (!out.s.empty() && out.s.back() == s) {
+            out.corner.back() = out.corner.back() || corner;
+            continue;
+        }
+        out.s.push_back(s);
+        out.corner.push_back(corner);
+    }
+    return out;
+}
 
 // The station moments of the report's general solution, where it has them.
 inline bool is_station_name(std::string_view name) { return name.size() == 3 && name.substr(0, 2) == "SM"; }
 
-template <ResultsKind K>
+// Where an end force of the general solution lies along the element and
+// what it is: the shear T, the bending moment M or the torque Mt at end i
+// (s = 0) or end j (s = LE).
+struct EndPlace {
+    double SpanState::*what;
+    bool at_j;
+};
+inline EndPlace end_place(std::string_view name)
+{
+    if (name == "TI") return {&SpanState::T, false};
+    if (name == "TJ") return {&SpanState::T, true};
+    if (name == "MFI") return {&SpanState::M, false};
+    if (name == "MFJ") return {&SpanState::M, true};
+    if (name == "Mti" || name == "MTI") return {&SpanState::Mt, false};
+    return {&SpanState::Mt, true};
+}
+
+template <CaseKind K>
 ElementLayout element_layout(Model<K::m>& md)
 {
     ElementLayout L;
@@ -47,30 +99,57 @@ ElementLayout element_layout(Model<K::m>& md)
     return L;
 }
 
-// The row of element N for the loads and results the model holds.
-template <ResultsKind K>
-std::vector<double> element_row(Model<K::m>& md, std::int32_t N, const ElementLayout& L)
+// The fixed-end state of the point and patch loads of element N in st, at s.
+template <CaseKind K>
+SpanState point_and_patch_state(const Model<K::m>& md, const CaseState<K::m>& st, std::int32_t N, double s)
 {
-    std::vector<double> row(L.width(), 0.0);
+    SpanState sum;
+    const auto add = [&](const SpanState& x) {
+        sum.T = sum.T + x.T;
+        sum.M = sum.M + x.M;
+        sum.Mt = sum.Mt + x.Mt;
+        sum.w = sum.w + x.w;
+    };
+    for (const PointLoad& p : st.point[N]) add(K::point_state(md, N, p, s));
+    for (const PatchLoad& q : st.patch[N]) add(K::patch_state(md, N, q, s));
+    return sum;
+}
+
+// The row of element N for the loads and results the model holds, with the
+// point and patch loads of st.
+template <CaseKind K>
+std::vector<double> element_row(Model<K::m>& md, std::int32_t N, const ElementLayout& L, const CaseState<K::m>& st,
+                                const Samples& samples)
+{
+    std::vector<double> row(L.sample(samples.s.size()), 0.0);
+    const bool extra = st.has_point_or_patch(N);
+    const double LE = md.PA[N].LE;
+    const auto state = [&](double s) { return point_and_patch_state<K>(md, st, N, s); };
     const ElementForces f = Results<K>::forces(md, N);
     std::size_t q = 0;
-    std::size_t st = 0;
+    std::size_t st_count = 0;
     for (const NamedValue& v : f.general) {
-        if (is_station_name(v.name))
-            row[L.station(st++)] = v.value;
-        else
-            row[L.end(q++)] = v.value;
+        if (is_station_name(v.name)) {
+            const double s = LE * static_cast<double>(st_count) / 4;
+            row[L.station(st_count++)] = extra ? v.value + state(s).M : v.value;
+        } else {
+            const EndPlace at = end_place(v.name);
+            row[L.end(q++)] = extra ? v.value + state(at.at_j ? LE : 0.0).*at.what : v.value;
+        }
     }
-    const double LE = md.PA[N].LE;
-    const Line M = Results<K>::moment(md, N);
-    if (st == 0)
+    const Line M0 = Results<K>::moment(md, N);
+    const Line M = extra ? Line([&, M0](double s) { return M0(s) + state(s).M; }) : M0;
+    if (st_count == 0)
         for (std::size_t k = 0; k < ElementLayout::stations; ++k) row[L.station(k)] = M(LE * static_cast<double>(k) / 4);
     if constexpr (Results<K>::has_soil) {
         const SoilLine soil = Results<K>::soil(md, N);
-        for (std::size_t k = 0; k < ElementLayout::stations; ++k) row[L.pressure(k)] = soil.compression(LE * static_cast<double>(k) / 4);
+        const double KF = md.PT[md.PA[N].KE].KF;
+        for (std::size_t k = 0; k < ElementLayout::stations; ++k) {
+            const double s = LE * static_cast<double>(k) / 4;
+            row[L.pressure(k)] = extra ? soil.compression(s) - KF * state(s).w : soil.compression(s);
+        }
     }
-    for (int j = 0; j <= ElementLayout::intervals; ++j)
-        row[L.sample(static_cast<std::size_t>(j))] = M(LE * j / ElementLayout::intervals);
+    for (std::size_t j = 0; j < samples.s.size(); ++j) row[L.sample(j)] = M(samples.s[j]);
     return row;
 }
 
@@ -108,33 +187,31 @@ struct EnvelopeTables {
         return envelope.by_rule() ? by_rule(rule, prepared, q) : over_combinations(prepared, q);
     }
 
-    // The bending moment's extremes along an element of length LE: over
-    // combinations each combination's own peak; by rule the arrangement that
-    // governs the worst sample, at its own peak.
-    SpanBounds span_bounds(const Rows& prepared, const ElementLayout& L, double LE) const
+    // The bending moment's extremes along an element: over combinations
+    // each combination's own peak; by rule the arrangement that governs the
+    // worst sample, at its own peak.
+    SpanBounds span_bounds(const Rows& prepared, const ElementLayout& L, const Samples& at) const
     {
-        std::vector<double> s(ElementLayout::intervals + 1);
-        for (int j = 0; j <= ElementLayout::intervals; ++j) s[static_cast<std::size_t>(j)] = LE * j / ElementLayout::intervals;
         const auto samples = [&](const std::vector<double>& row) {
             return std::vector<double>(row.begin() + static_cast<std::ptrdiff_t>(L.sample(0)), row.end());
         };
         SpanBounds b;
         if (!envelope.by_rule()) {
             for (std::size_t k = 0; k < prepared.size(); ++k) {
-                const SpanPeak hi = span_peak(s, samples(prepared[k]), 1);
-                const SpanPeak lo = span_peak(s, samples(prepared[k]), -1);
+                const SpanPeak hi = span_peak(at.s, samples(prepared[k]), 1, at.corner);
+                const SpanPeak lo = span_peak(at.s, samples(prepared[k]), -1, at.corner);
                 if (k == 0 || hi.value > b.max.peak.value) b.max = {hi, {hi.value, prepared[k], k, {}}};
                 if (k == 0 || lo.value < b.min.peak.value) b.min = {lo, {lo.value, prepared[k], k, {}}};
             }
             return b;
         }
-        for (int j = 0; j <= ElementLayout::intervals; ++j) {
-            const Bounds at = bounds(prepared, L.sample(static_cast<std::size_t>(j)));
-            if (j == 0 || at.max.value > b.max.extreme.value) b.max.extreme = at.max;
-            if (j == 0 || at.min.value < b.min.extreme.value) b.min.extreme = at.min;
+        for (std::size_t j = 0; j < at.s.size(); ++j) {
+            const Bounds x = bounds(prepared, L.sample(j));
+            if (j == 0 || x.max.value > b.max.extreme.value) b.max.extreme = x.max;
+            if (j == 0 || x.min.value < b.min.extreme.value) b.min.extreme = x.min;
         }
-        b.max.peak = span_peak(s, samples(b.max.extreme.with), 1);
-        b.min.peak = span_peak(s, samples(b.min.extreme.with), -1);
+        b.max.peak = span_peak(at.s, samples(b.max.extreme.with), 1, at.corner);
+        b.min.peak = span_peak(at.s, samples(b.min.extreme.with), -1, at.corner);
         return b;
     }
 };
@@ -149,7 +226,7 @@ inline std::string combination_text(const Combination& c)
 }
 
 // The cases of a run, solved, with their rows.
-template <ResultsKind K>
+template <CaseKind K>
 class CaseTables {
 public:
     static constexpr int m = K::m;
@@ -172,6 +249,7 @@ public:
                 while (supports[k].node != r.node) ++k;
                 rows[k][static_cast<std::size_t>(r.var - 1)] = r.value;
             }
+            subtract_point_and_patch(st, rows);
             reactions_.push_back(std::move(rows));
         }
         apply_state(md, cases.front());
@@ -236,16 +314,20 @@ public:
         return rows;
     }
 
-    // The row of element N, per case.
-    Rows element_rows(std::int32_t N)
-    {
+    // The rows of element N, per case, and its samples along the span.
+    struct ElementRows {
         Rows rows;
+        Samples samples;
+    };
+    ElementRows element_rows(std::int32_t N)
+    {
+        ElementRows out{{}, element_samples(cases, N, md_.PA[N].LE)};
         for (const CaseState<m>& st : cases) {
             apply_element_state(md_, st, N);
-            rows.push_back(element_row<K>(md_, N, layout));
+            out.rows.push_back(element_row<K>(md_, N, layout, st, out.samples));
         }
         apply_element_state(md_, cases.front(), N);
-        return rows;
+        return out;
     }
 
     // The reactions at z, rotx, roty of support r (0 where free), per case.
@@ -262,6 +344,29 @@ public:
     std::vector<Reaction> supports;   // one per supported node, in node order
 
 private:
+    // A point or patch load's shares at constrained variables go to the
+    // supports directly, like a span load's.
+    void subtract_point_and_patch(const CaseState<m>& st, std::vector<std::vector<double>>& rows) const
+    {
+        for (std::int32_t N = 1; N <= md_.ne(); ++N) {
+            if (!st.has_point_or_patch(N)) continue;
+            const ELEM<m>& el = md_.PA[N];
+            const Arr1<std::int32_t, 6> WE = equation_map(md_, el);
+            const auto sub = [&](const std::array<double, 6>& l) {
+                for (int k = 1; k <= 6; ++k) {
+                    if (WE[k] <= md_.NA) continue;
+                    const std::int32_t node = k <= 3 ? el.IE : el.JE;
+                    std::size_t r = 0;
+                    while (supports[r].node != node) ++r;
+                    double& v = rows[r][static_cast<std::size_t>((k - 1) % 3)];
+                    v = v - l[static_cast<std::size_t>(k - 1)];
+                }
+            };
+            for (const PointLoad& p : st.point[N]) sub(K::point_load(md_, N, p));
+            for (const PatchLoad& q : st.patch[N]) sub(K::patch_load(md_, N, q));
+        }
+    }
+
     Model<m>& md_;
     std::vector<std::vector<std::vector<double>>> reactions_;  // [case][support][variable]
 };

@@ -63,19 +63,27 @@ Bounds by_rule(const Rule& rule, const Rows& cases, std::size_t q)
     return {rule_extreme(rule, cases, q, 1), rule_extreme(rule, cases, q, -1)};
 }
 
-SpanPeak span_peak(const std::vector<double>& s, const std::vector<double>& y, double sign)
+SpanPeak span_peak(const std::vector<double>& s, const std::vector<double>& y, double sign, const std::vector<bool>& corner)
 {
     SpanPeak p;
     for (std::size_t j = 0; j < y.size(); ++j)
         if (j == 0 || sign * y[j] > sign * p.value) p = {s[j], y[j], j};
     const std::size_t j = p.sample;
-    if (j == 0 || j + 1 >= y.size()) return p;
-    const double curvature = y[j - 1] - 2 * y[j] + y[j + 1];
-    if (!(sign * curvature < 0)) return p;
-    const double t = (y[j - 1] - y[j + 1]) / (2 * curvature);
-    if (!(std::abs(t) <= 1)) return p;
-    p.s = s[j] + t * (s[j + 1] - s[j]);
-    p.value = y[j] - ((y[j - 1] - y[j + 1]) * t) / 4;
+    if (j == 0 || j + 1 >= y.size() || (j < corner.size() && corner[j])) return p;
+    // The parabola through (s0, y0), (s1, y1), (s2, y2): its slopes on the
+    // two intervals and their change give the vertex.
+    const double h0 = s[j] - s[j - 1];
+    const double h1 = s[j + 1] - s[j];
+    const double d0 = (y[j] - y[j - 1]) / h0;
+    const double d1 = (y[j + 1] - y[j]) / h1;
+    const double a = (d1 - d0) / (h0 + h1);  // half the second derivative
+    if (!(sign * a < 0)) return p;
+    // y = y1 + b (x - s1) + a (x - s1)^2 with b the slope at s1.
+    const double b = d0 + a * h0;
+    const double t = -b / (2 * a);
+    if (!(t >= -h0 && t <= h1)) return p;
+    p.s = s[j] + t;
+    p.value = y[j] + (b * t) / 2;
     return p;
 }
 

@@ -61,15 +61,16 @@ struct Rule {
 };
 Bounds by_rule(const Rule& rule, const Rows& cases, std::size_t q);
 
-// The extreme of a line sampled at s[j] (equally spaced) with values y[j],
-// the largest when sign is 1 and the smallest when it is -1: the best
-// sample, moved to the vertex of the parabola through it and its two
-// neighbours when that lies between them. Exact for a quadratic.
+// The extreme of a line sampled at s[j] (increasing) with values y[j], the
+// largest when sign is 1 and the smallest when it is -1: the best sample,
+// moved to the vertex of the parabola through it and its two neighbours
+// when that lies between them, unless the line has a corner there
+// (corner[j]). Exact for a quadratic.
 struct SpanPeak {
     double s = 0;
     double value = 0;
     std::size_t sample = 0;  // the best sample
 };
-SpanPeak span_peak(const std::vector<double>& s, const std::vector<double>& y, double sign);
+SpanPeak span_peak(const std::vector<double>& s, const std::vector<double>& y, double sign, const std::vector<bool>& corner = {});
 
 }  // namespace tvx

@@ -38,7 +38,7 @@ std::string governs(const EnvelopeTables<m>& t, const Extreme& e)
 
 inline const char* const variable_words[] = {"z   ", "rotx", "roty"};
 
-template <ResultsKind K>
+template <CaseKind K>
 void write_envelope(Model<K::m>& md, CaseTables<K>& ct, const EnvelopeTables<K::m>& et, Report& out)
 {
     const Envelope& v = et.envelope;
@@ -92,8 +92,11 @@ void write_envelope(Model<K::m>& md, CaseTables<K>& ct, const EnvelopeTables<K::
     out.line("* INVILUPPO SOLLECITAZIONI ASTE (soluzione generale) / elemento, valore, max e min con (" + names +
              ") concomitanti, combinazione o casi");
     std::vector<Rows> element_rows(static_cast<std::size_t>(md.ne()) + 1);
+    std::vector<Samples> samples(static_cast<std::size_t>(md.ne()) + 1);
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
-        const Rows& rows = element_rows[static_cast<std::size_t>(N)] = et.prepare(ct.element_rows(N));
+        auto er = ct.element_rows(N);
+        samples[static_cast<std::size_t>(N)] = std::move(er.samples);
+        const Rows& rows = element_rows[static_cast<std::size_t>(N)] = et.prepare(er.rows);
         for (std::size_t q = 0; q < L.end_names.size(); ++q)
             minmax([&] { out << Int{N, 5} << " " << L.end_names[q] << std::string(4 - std::min<std::size_t>(4, L.end_names[q].size()), ' '); },
                    et.bounds(rows, L.end(q)), [&](const Extreme& e) {
@@ -116,7 +119,7 @@ void write_envelope(Model<K::m>& md, CaseTables<K>& ct, const EnvelopeTables<K::
 
     out.line("* INVILUPPO MOMENTO FLETTENTE LUNGO L'ASTA / elemento, max e min, momento, ascissa s da i, combinazione o casi");
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
-        const SpanBounds sb = et.span_bounds(element_rows[static_cast<std::size_t>(N)], L, md.PA[N].LE);
+        const SpanBounds sb = et.span_bounds(element_rows[static_cast<std::size_t>(N)], L, samples[static_cast<std::size_t>(N)]);
         for (int k = 0; k < 2; ++k) {
             const SpanExtreme& x = k == 0 ? sb.max : sb.min;
             out << Int{N, 5} << (k == 0 ? " max" : " min") << Fixed{x.peak.value, 12, 3} << Fixed{x.peak.s, 10, 3} << "   "
@@ -163,8 +166,44 @@ void write_envelope(Model<K::m>& md, CaseTables<K>& ct, const EnvelopeTables<K::
     out.line("");
 }
 
+// The element-force sections of the report for a state with point or patch
+// loads, which the report's own sections do not know: the same lines, the
+// general solution with their fixed-end state added.
+template <CaseKind K>
+void write_forces_with_point_loads(Model<K::m>& md, const CaseState<K::m>& st, const ElementLayout& L, Report& out)
+{
+    constexpr bool soil = Results<K>::has_soil;
+    out.line(soil ? "* SOLLECITAZIONI ASTE (soluzione nodale) / Ti, Tj, Mi, Mj, Mt" : "* SOLLECITAZIONI ASTE (soluzione nodale) / T, Mi, Mj, Mt");
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        out << Int{N, 5};
+        for (const NamedValue& v : Results<K>::forces(md, N).nodal) out << Fixed{v.value, 15, 3};
+        out.end_line();
+    }
+    out.line("");
+    std::vector<std::vector<double>> rows;
+    for (std::int32_t N = 1; N <= md.ne(); ++N) rows.push_back(element_row<K>(md, N, L, st, {}));
+    out.line(soil ? "* SOLLECITAZIONI ASTE (soluzione generale) / Ti, Tj, Mi, Mj, Mti, Mtj"
+                  : "* SOLLECITAZIONI ASTE (soluzione generale) / Ti, Tj Mti, Mtj");
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        out << " " << Int{N, 3};
+        for (std::size_t k = 0; k < L.end_names.size(); ++k)
+            out << (k % 2 == 0 ? "   " : " ") << Fixed{rows[static_cast<std::size_t>(N - 1)][L.end(k)], k < 2 ? 15 : 10, 3};
+        out.end_line();
+    }
+    out.line("");
+    if constexpr (!soil) {
+        out.line("* SOLLECITAZIONI ASTE (soluzione generale) / mom.flet.(s=0,Le/4,Le/2,3*Le/4,Le)");
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            out << " " << Int{N, 3};
+            for (std::size_t k = 0; k < ElementLayout::stations; ++k) out << " " << Fixed{rows[static_cast<std::size_t>(N - 1)][L.station(k)], 10, 3};
+            out.end_line();
+        }
+        out.line("");
+    }
+}
+
 // Write NAME.cas.out; the model holds the data file's results again after.
-template <ResultsKind K>
+template <CaseKind K>
 void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs)
 {
     std::unique_ptr<OutFile> file = fs.create(md.FILENAME + ".cas.out");
@@ -189,7 +228,10 @@ void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs)
             if (!st.converged) out.line("  Attenzione il loop non converge!");
             out.line("");
             write_displacements(md, out);
-            K::report_forces(md, out);
+            if (st.has_point_or_patch())
+                write_forces_with_point_loads<K>(md, st, ct.layout, out);
+            else
+                K::report_forces(md, out);
         };
         out.line(cases_banner("CASI DI CARICO"));
         out.line("");
@@ -215,7 +257,7 @@ void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs)
 // The cases of a run whose report is written: solve them on its
 // factorisation, say on the console which did not converge, write
 // NAME.cas.out.
-template <ResultsKind K>
+template <CaseKind K>
 void write_cases(Model<K::m>& md, const CaseFile& cf, Console& con, FileSystem& fs)
 {
     CaseTables<K> tables(md, cf);

@@ -6,6 +6,7 @@
 
 #include "cases_check.hpp"
 #include "case_tables.hpp"
+#include "cases_report.hpp"
 #include "grillage_results.hpp"
 
 namespace tvx::test {
@@ -62,7 +63,8 @@ exclusive = [ ["S", "Q"] ]
         CaseTables<GrillageBeam> t(run.model, cases.cases);
         ASSERT_EQ(t.cases.size(), 3u);
         const ElementLayout& L = t.layout;
-        const Rows el1 = t.element_rows(1);
+        const auto er = t.element_rows(1);
+        const Rows& el1 = er.rows;
         // Fixed-end moment of a settlement with shear deformation: 6 EI d / (L^2 (1 + phi)),
         // phi = 12 EI / (chi G A L^2); of the midpoint load P L / 8.
         const double EI = sec.E * sec.JF;
@@ -82,14 +84,109 @@ exclusive = [ ["S", "Q"] ]
         EXPECT_DOUBLE_EQ(at0.min.value, 10.0);
         const CaseState<3> c = t.combination_state(0);
         apply_state(run.model, c);
-        EXPECT_NEAR(element_row<GrillageBeam>(run.model, 1, L)[L.station(0)], 1.35 * 10.0 + 1.5 * Ms, 1e-9);
+        EXPECT_NEAR(element_row<GrillageBeam>(run.model, 1, L, c, er.samples)[L.station(0)], 1.35 * 10.0 + 1.5 * Ms, 1e-9);
         apply_state(run.model, t.cases[0]);
         // Along element 1 the moment is linear: its extremes at the ends.
-        const SpanBounds sb = rule.span_bounds(rule.prepare(el1), L, 4.0);
+        const SpanBounds sb = rule.span_bounds(rule.prepare(el1), L, er.samples);
         EXPECT_EQ(sb.max.peak.s, 0.0);
         EXPECT_DOUBLE_EQ(sb.max.peak.value, at0.max.value);
     };
     EXPECT_EQ(run.run(), 0);
+}
+
+// The rows of element 1 and the supports' reactions of the cases of a run,
+// in process, with a case file.
+struct CaseRows {
+    CaseRows(const std::string& data, const std::string& toml)
+    {
+        ScriptConsole console({"case"});
+        MemFileSystem files;
+        files.files["case.dat"] = data;
+        files.files["cases.toml"] = toml;
+        tvx::Run<GrillageBeam> run(console, files);
+        CasesRun<GrillageBeam> cases(run, files, "cases.toml");
+        run.after_output = [&] {
+            CaseTables<GrillageBeam> t(run.model, cases.cases);
+            layout = t.layout;
+            auto er = t.element_rows(1);
+            rows = er.rows;
+            samples = er.samples;
+            for (std::size_t r = 0; r < t.supports.size(); ++r) reactions.push_back(t.support_rows(r));
+            const EnvelopeTables<3> e = t.envelope_tables(cases.cases.envelopes.at(0));
+            span = e.span_bounds(e.prepare(rows), layout, samples);
+            write_cases_report<GrillageBeam>(run.model, t, run.outputs());
+        };
+        status = run.run();
+        report = files.files["case.cas.out"];
+    }
+    int status = -1;
+    ElementLayout layout;
+    Rows rows;
+    Samples samples;
+    std::vector<Rows> reactions;
+    SpanBounds span;
+    std::string report;
+};
+
+// A section with shear deformation negligible (a huge area), so that the
+// closed forms of the slender beam hold to 1e-9.
+const ETYPE slender{1e9, 0.02, 0.04, 1.2, 3e7, 1.2e7};
+
+// A point load P on one element fixed at both ends, written from its far
+// node: a = 2 from node 2 is s = 6 from node 1. End moments P a b^2 / L^2 and
+// P a^2 b / L^2, the moment under the load 2 P a^2 b^2 / L^3, the reaction
+// P b^2 (3a + b) / L^3.
+TEST(LoadCases, PointLoadOnAFixedBeamWrittenFromItsFarEnd)
+{
+    const std::string data = data_file({slender}, {{0, 0, 0, 0, 0, 1, 1, 1}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{2, 1}}, false);
+    const CaseRows c(data, R"([[case]]
+name = "P"
+point = [ { element = 1, a = 2.0, Fz = -100.0 } ]
+[[combination]]
+name = "C"
+factors = { P = 1.0 }
+[[envelope]]
+name = "E"
+combinations = ["C"]
+)");
+    ASSERT_EQ(c.status, 0);
+    const double P = 100, a = 6, b = 2, L = 8;
+    const std::vector<double>& r = c.rows[1];
+    EXPECT_NEAR(r[c.layout.station(0)], P * a * b * b / (L * L), 1e-9);
+    EXPECT_NEAR(r[c.layout.station(4)], P * a * a * b / (L * L), 1e-9);
+    EXPECT_NEAR(c.reactions[0][1][0], P * b * b * (3 * a + b) / (L * L * L), 1e-9);
+    EXPECT_NEAR(c.reactions[1][1][0], P * a * a * (3 * b + a) / (L * L * L), 1e-9);
+    // The smallest moment along the span is under the load, a corner of the line.
+    EXPECT_EQ(c.span.min.peak.s, 6.0);
+    EXPECT_NEAR(c.span.min.peak.value, -2 * P * a * a * b * b / (L * L * L), 1e-9);
+    // The listing shows the general solution with the point load: the shears
+    // Ti = -R and Tj = P - R at the ends (dM/ds = T).
+    const double R = P * b * b * (3 * a + b) / (L * L * L);
+    EXPECT_NE(c.report.find("   1   " + fixed(-R, 15, 3) + " " + fixed(P - R, 15, 3) + "   "), std::string::npos)
+        << c.report;
+}
+
+// A patch q over 1 <= a <= 5 from node 2 of a simply supported beam 8 long
+// (3 <= s <= 7 from node 1): reaction q c (L - x)/L at node 1 with c = 4 and
+// x = 5, the largest moment where the shear vanishes, s = 3 + R/q.
+TEST(LoadCases, PatchLoadOnASimplySupportedBeam)
+{
+    const std::string data = data_file({slender}, {{0, 0, 0, 0, 0, 1, 1, 0}, {8, 0, 0, 0, 0, 1, 1, 0}}, {{2, 1}}, false);
+    const CaseRows c(data, R"([[case]]
+name = "Q"
+patch = [ { element = 1, a = 1.0, b = 5.0, q = -10.0 } ]
+[[envelope]]
+name = "E"
+variable = { Q = 1.0 }
+)");
+    ASSERT_EQ(c.status, 0);
+    const double q = 10, R = q * 4 * 3 / 8;
+    EXPECT_NEAR(c.reactions[0][1][0], R, 1e-9);
+    EXPECT_NEAR(c.reactions[1][1][0], q * 4 - R, 1e-9);
+    const double s0 = 3 + R / q;
+    EXPECT_NEAR(c.span.min.peak.s, s0, 1e-9);
+    EXPECT_NEAR(c.span.min.peak.value, -(R * s0 - q * (s0 - 3) * (s0 - 3) / 2), 1e-9);
+    EXPECT_NEAR(c.rows[1][c.layout.station(0)], 0.0, 1e-9);
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// A whole run of travex on the 100 x 100 grid with 100 load cases and their
+// envelopes (per-case listing off), beside the whole run of the same data
+// file alone: both read the data file, number, assemble, factorise, solve
+// and write their reports, in memory.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cases_report.hpp"
+#include "cases_run.hpp"
+#include "grid.hpp"
+#include "grillage_results.hpp"
+
+namespace tvx::bench {
+namespace {
+
+class QuietConsole final : public Console {
+public:
+    void clear() override {}
+    void write(std::string_view) override {}
+    std::string read_line() override { return {}; }
+    void wait_key() override {}
+};
+
+// Files read from memory; files written are counted, not kept.
+class MemoryFiles final : public FileSystem {
+public:
+    std::map<std::string, std::string> files;
+    std::size_t written = 0;
+
+    std::unique_ptr<InFile> open_read(const std::string& name) override { return std::make_unique<In>(files.at(name)); }
+    std::unique_ptr<TempFile> create_temp(const std::string&) override { return std::make_unique<Out>(written); }
+    void put_in_place(const std::vector<TempFile*>&) override {}
+
+private:
+    class In final : public InFile {
+    public:
+        explicit In(const std::string& s) : s_(s) {}
+        std::size_t read(char* buf, std::size_t n) override
+        {
+            const std::size_t k = std::min(n, s_.size() - at_);
+            s_.copy(buf, k, at_);
+            at_ += k;
+            return k;
+        }
+
+    private:
+        const std::string& s_;
+        std::size_t at_ = 0;
+    };
+    class Out final : public TempFile {
+    public:
+        explicit Out(std::size_t& written) : written_(written) {}
+        void write(std::string_view bytes) override { written_ += bytes.size(); }
+        void close() override {}
+
+    private:
+        std::size_t& written_;
+    };
+};
+
+constexpr int bays = 100;
+
+// The grid of the band benchmarks as a data file: 0.30 x 0.60 concrete
+// beams, z held along the edges, the data file's own load uniform.
+std::string grid_data()
+{
+    const Grid g = square_grid(bays, 3.0);
+    std::string t = "GRATICCIO\nbench\nNT NN NE\n1 " + std::to_string(g.nodes.size()) + " " + std::to_string(g.beams.size()) +
+                    "\nSEZIONI\n1 0.18 0.0054 0.0032 0.8333333333333334 3e7 1.25e7\nNODI\n";
+    int n = 0;
+    for (const GridNode& d : g.nodes)
+        t += std::to_string(++n) + " " + std::to_string(d.x) + " " + std::to_string(d.y) + " 0 0 0 " + std::to_string(d.flag[0]) +
+             " 0 0\n";
+    t += "ELEMENTI\n";
+    n = 0;
+    for (const GridBeam& e : g.beams) t += std::to_string(++n) + " " + std::to_string(e.i) + " " + std::to_string(e.j) + " 1 -20 0\n";
+    return t + "FINE\n";
+}
+
+// 100 cases: a permanent one over every beam of the first direction and 99
+// lanes, each a strip of nodal loads and span loads across the grid; a rule
+// envelope with the lanes in exclusive groups of three, and an envelope of
+// four combinations.
+std::string grid_cases()
+{
+    const int side = bays + 1;
+    std::string t = "listing = false\n[[case]]\nname = \"G2\"\nspan = [\n";
+    for (int e = 1; e <= 2 * bays * side; e += 2) t += "{ element = " + std::to_string(e) + ", pne = -5 },\n";
+    t += "]\n";
+    for (int k = 1; k <= 99; ++k) {
+        t += "[[case]]\nname = \"Q" + std::to_string(k) + "\"\nnodal = [\n";
+        const int row = k % (bays - 1) + 1;
+        for (int col = 1; col < bays; ++col) t += "{ node = " + std::to_string(row * side + col + 1) + ", Fz = -50 },\n";
+        t += "]\n";
+    }
+    t += "[[envelope]]\nname = \"PROGETTO\"\npermanent = { dati = [1.0, 1.35], G2 = [1.0, 1.5] }\nvariable = {";
+    for (int k = 1; k <= 99; ++k) t += std::string(k == 1 ? " " : ", ") + "Q" + std::to_string(k) + " = 1.5";
+    t += " }\nexclusive = [";
+    for (int k = 1; k <= 99; k += 3)
+        t += std::string(k == 1 ? " " : ", ") + "[\"Q" + std::to_string(k) + "\", \"Q" + std::to_string(k + 1) + "\", \"Q" +
+             std::to_string(k + 2) + "\"]";
+    t += " ]\n";
+    for (int c = 1; c <= 4; ++c)
+        t += "[[combination]]\nname = \"SLU" + std::to_string(c) + "\"\nfactors = { dati = 1.35, G2 = 1.5, Q" + std::to_string(c * 20) +
+             " = 1.5 }\n";
+    t += "[[envelope]]\nname = \"SLU\"\ncombinations = [\"SLU1\", \"SLU2\", \"SLU3\", \"SLU4\"]\n";
+    return t;
+}
+
+MemoryFiles& inputs()
+{
+    static MemoryFiles fs = [] {
+        MemoryFiles f;
+        f.files["grid.dat"] = grid_data();
+        f.files["grid.toml"] = grid_cases();
+        return f;
+    }();
+    return fs;
+}
+
+void BM_Run_DataFileAlone(benchmark::State& state)
+{
+    MemoryFiles& fs = inputs();
+    for (auto _ : state) {
+        QuietConsole con;
+        Run<GrillageBeam> run(con, fs, RunOptions{.name = "grid", .wait_key = false});
+        if (run.run() != 0) state.SkipWithError("the run failed");
+    }
+    state.counters["written"] = static_cast<double>(fs.written);
+}
+
+void BM_Run_With100CasesAndEnvelopes(benchmark::State& state)
+{
+    MemoryFiles& fs = inputs();
+    for (auto _ : state) {
+        QuietConsole con;
+        Run<GrillageBeam> run(con, fs, RunOptions{.name = "grid", .wait_key = false});
+        CasesRun<GrillageBeam> cases(run, fs, "grid.toml");
+        run.after_output = [&] { write_cases<GrillageBeam>(run.model, cases.cases, con, run.outputs()); };
+        if (run.run() != 0) state.SkipWithError("the run failed");
+    }
+    state.counters["written"] = static_cast<double>(fs.written);
+}
+
+BENCHMARK(BM_Run_DataFileAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Run_With100CasesAndEnvelopes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+}  // namespace tvx::bench
