@@ -173,18 +173,20 @@ struct EnvelopeTables {
     Rule rule;
 
     // The rows the extremes are taken over: the cases for a rule, the
-    // envelope's combinations otherwise.
-    Rows prepare(const Rows& cases) const
+    // envelope's combinations (formed in storage) otherwise.
+    const Rows& prepare(const Rows& cases, Rows& storage) const
     {
         if (envelope.by_rule()) return cases;
-        Rows out;
+        storage.clear();
         const std::size_t width = cases.empty() ? 0 : cases.front().size();
-        for (const std::vector<Taken>& c : combinations) out.push_back(combine(cases, c, width));
-        return out;
+        for (const std::vector<Taken>& c : combinations) storage.push_back(combine(cases, c, width));
+        return storage;
     }
-    Bounds bounds(const Rows& prepared, std::size_t q) const
+    // The extremes of quantity q, with the concomitant values of the
+    // quantities from .. to - 1.
+    Bounds bounds(const Rows& prepared, std::size_t q, std::size_t from, std::size_t to) const
     {
-        return envelope.by_rule() ? by_rule(rule, prepared, q) : over_combinations(prepared, q);
+        return envelope.by_rule() ? by_rule(rule, prepared, q, from, to) : over_combinations(prepared, q);
     }
 
     // The bending moment's extremes along an element: over combinations
@@ -206,10 +208,13 @@ struct EnvelopeTables {
             return b;
         }
         for (std::size_t j = 0; j < at.s.size(); ++j) {
-            const Bounds x = bounds(prepared, L.sample(j));
+            const Bounds x = bounds(prepared, L.sample(j), L.sample(j), L.sample(j) + 1);
             if (j == 0 || x.max.value > b.max.extreme.value) b.max.extreme = x.max;
             if (j == 0 || x.min.value < b.min.extreme.value) b.min.extreme = x.min;
         }
+        const std::size_t width = prepared.empty() ? 0 : prepared.front().size();
+        b.max.extreme.with = combine(prepared, b.max.extreme.taken, width, L.sample(0));
+        b.min.extreme.with = combine(prepared, b.min.extreme.taken, width, L.sample(0));
         b.max.peak = span_peak(at.s, samples(b.max.extreme.with), 1, at.corner);
         b.min.peak = span_peak(at.s, samples(b.min.extreme.with), -1, at.corner);
         return b;

@@ -4,12 +4,14 @@
 
 namespace tvx {
 
-std::vector<double> combine(const Rows& rows, const std::vector<Taken>& taken, std::size_t width)
+std::vector<double> combine(const Rows& rows, const std::vector<Taken>& taken, std::size_t width, std::size_t from, std::size_t to)
 {
     std::vector<double> out(width, 0.0);
+    to = to < width ? to : width;
     for (std::size_t t = 0; t < taken.size(); ++t) {
+        const double f = taken[t].factor;
         const std::vector<double>& r = rows[taken[t].k];
-        for (std::size_t q = 0; q < width; ++q) out[q] = t == 0 ? taken[t].factor * r[q] : out[q] + taken[t].factor * r[q];
+        for (std::size_t q = from; q < to; ++q) out[q] = t == 0 ? f * r[q] : out[q] + f * r[q];
     }
     return out;
 }
@@ -28,7 +30,7 @@ Bounds over_combinations(const Rows& combinations, std::size_t q)
 namespace {
 
 // The arrangement that makes quantity q largest (sign 1) or smallest (-1).
-Extreme rule_extreme(const Rule& rule, const Rows& cases, std::size_t q, double sign)
+Extreme rule_extreme(const Rule& rule, const Rows& cases, std::size_t q, double sign, std::size_t from, std::size_t to)
 {
     Extreme e;
     for (const Rule::Permanent& p : rule.permanent) {
@@ -51,16 +53,17 @@ Extreme rule_extreme(const Rule& rule, const Rows& cases, std::size_t q, double 
     for (const Rule::Variable* x : best)
         if (x) e.taken.push_back({x->k, x->factor});
     const std::size_t width = cases.empty() ? 0 : cases.front().size();
-    e.with = combine(cases, e.taken, width);
-    e.value = e.with.empty() ? 0 : e.with[q];
+    e.with = combine(cases, e.taken, width, from, to);
+    if (q < from || q >= to) e.with[q] = combine(cases, e.taken, width, q, q + 1)[q];
+    e.value = e.with[q];
     return e;
 }
 
 }  // namespace
 
-Bounds by_rule(const Rule& rule, const Rows& cases, std::size_t q)
+Bounds by_rule(const Rule& rule, const Rows& cases, std::size_t q, std::size_t from, std::size_t to)
 {
-    return {rule_extreme(rule, cases, q, 1), rule_extreme(rule, cases, q, -1)};
+    return {rule_extreme(rule, cases, q, 1, from, to), rule_extreme(rule, cases, q, -1, from, to)};
 }
 
 SpanPeak span_peak(const std::vector<double>& s, const std::vector<double>& y, double sign, const std::vector<bool>& corner)

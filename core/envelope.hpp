@@ -19,8 +19,10 @@ struct Taken {
 };
 
 // The factored sum of the rows taken, in their order (the first term f*x,
-// each further one added to it); all zeros when none is taken.
-std::vector<double> combine(const Rows& rows, const std::vector<Taken>& taken, std::size_t width);
+// each further one added to it); all zeros when none is taken. Only the
+// quantities from .. to - 1 are summed, the others are left 0.
+std::vector<double> combine(const Rows& rows, const std::vector<Taken>& taken, std::size_t width, std::size_t from = 0,
+                            std::size_t to = static_cast<std::size_t>(-1));
 
 // One extreme of a quantity: its value, every quantity of the place in the
 // same arrangement (the concomitant values), and what governs it: the
@@ -44,7 +46,8 @@ Bounds over_combinations(const Rows& combinations, std::size_t q);
 // outside the groups where its factored value is positive, and of each
 // exclusive group the member with the largest positive factored value, or
 // none; for the minimum the same the other way round. A permanent case whose
-// two factors give the same value takes the unfavourable one.
+// two factors give the same value takes the unfavourable one. The
+// concomitant values are formed for the quantities from .. to - 1 (and q).
 struct Rule {
     struct Permanent {
         std::size_t k;
@@ -59,7 +62,8 @@ struct Rule {
     std::vector<Variable> variable;
     int groups = 0;
 };
-Bounds by_rule(const Rule& rule, const Rows& cases, std::size_t q);
+Bounds by_rule(const Rule& rule, const Rows& cases, std::size_t q, std::size_t from = 0,
+               std::size_t to = static_cast<std::size_t>(-1));
 
 // The extreme of a line sampled at s[j] (increasing) with values y[j], the
 // largest when sign is 1 and the smallest when it is -1: the best sample,

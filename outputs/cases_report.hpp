@@ -6,6 +6,7 @@
 // support, each with its concomitant values and what governs it.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,132 +39,184 @@ std::string governs(const EnvelopeTables<m>& t, const Extreme& e)
 
 inline const char* const variable_words[] = {"z   ", "rotx", "roty"};
 
-template <CaseKind K>
-void write_envelope(Model<K::m>& md, CaseTables<K>& ct, const EnvelopeTables<K::m>& et, Report& out)
-{
-    const Envelope& v = et.envelope;
-    out.line("* INVILUPPO / " + v.name);
-    if (!v.by_rule()) {
-        std::string s;
-        for (const NameRef& c : v.combinations) s += (s.empty() ? "" : ", ") + c.name;
-        out.line("  combinazioni: " + s);
-    } else {
-        std::string s;
-        for (const PermanentFactor& p : v.permanent)
-            s += (s.empty() ? "" : ", ") + p.name + " [" + factor_text(p.favourable) + ", " + factor_text(p.unfavourable) + "]";
-        out.line("  permanenti: " + (s.empty() ? std::string("nessuno") : s));
-        s.clear();
-        for (const Factor& f : v.variable) s += (s.empty() ? "" : ", ") + f.name + " " + factor_text(f.value);
-        out.line("  variabili: " + (s.empty() ? std::string("nessuno") : s));
-        s.clear();
-        for (const std::vector<NameRef>& g : v.exclusive) {
-            std::string gs;
-            for (const NameRef& n : g) gs += (gs.empty() ? "" : ", ") + n.name;
-            s += (s.empty() ? "(" : " (") + gs + ")";
-        }
-        if (!s.empty()) out.line("  esclusivi: " + s);
-    }
-    out.line("");
+// Text gathered in memory, for the sections of the envelopes that are
+// formed together and written one after the other.
+class TextBuffer final : public OutFile {
+public:
+    void write(std::string_view bytes) override { text += bytes; }
+    void commit() override {}
+    std::string text;
+};
 
-    const auto minmax = [&](auto&& head, const Bounds& b, auto&& values) {
-        for (const Extreme* e : {&b.max, &b.min}) {
+// One envelope's text, section by section, in the order of the file.
+struct EnvelopeText {
+    enum Section { head, nodes, ends, stations, span, pressure, supports, count };
+    std::array<TextBuffer, count> buffer;
+    std::vector<Report> out;
+    EnvelopeText()
+    {
+        for (TextBuffer& b : buffer) out.emplace_back(b);
+    }
+    EnvelopeText(const EnvelopeText&) = delete;
+    EnvelopeText& operator=(const EnvelopeText&) = delete;
+};
+
+// The tables of every envelope: each place's rows are formed once and
+// serve all envelopes.
+template <CaseKind K>
+void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
+{
+    std::vector<EnvelopeTables<K::m>> ets;
+    for (const Envelope& v : ct.file.envelopes) ets.push_back(ct.envelope_tables(v));
+    std::vector<std::unique_ptr<EnvelopeText>> texts;
+    for (std::size_t e = 0; e < ets.size(); ++e) texts.push_back(std::make_unique<EnvelopeText>());
+    const ElementLayout& L = ct.layout;
+
+    for (std::size_t e = 0; e < ets.size(); ++e) {
+        Report& out = texts[e]->out[EnvelopeText::head];
+        const Envelope& v = ets[e].envelope;
+        out.line("* INVILUPPO / " + v.name);
+        if (!v.by_rule()) {
+            std::string s;
+            for (const NameRef& c : v.combinations) s += (s.empty() ? "" : ", ") + c.name;
+            out.line("  combinazioni: " + s);
+        } else {
+            std::string s;
+            for (const PermanentFactor& p : v.permanent)
+                s += (s.empty() ? "" : ", ") + p.name + " [" + factor_text(p.favourable) + ", " + factor_text(p.unfavourable) + "]";
+            out.line("  permanenti: " + (s.empty() ? std::string("nessuno") : s));
+            s.clear();
+            for (const Factor& f : v.variable) s += (s.empty() ? "" : ", ") + f.name + " " + factor_text(f.value);
+            out.line("  variabili: " + (s.empty() ? std::string("nessuno") : s));
+            s.clear();
+            for (const std::vector<NameRef>& g : v.exclusive) {
+                std::string gs;
+                for (const NameRef& n : g) gs += (gs.empty() ? "" : ", ") + n.name;
+                s += (s.empty() ? "(" : " (") + gs + ")";
+            }
+            if (!s.empty()) out.line("  esclusivi: " + s);
+        }
+        out.line("");
+        std::string names;
+        for (const std::string& n : L.end_names) names += (names.empty() ? "" : ", ") + n;
+        texts[e]->out[EnvelopeText::nodes].line(
+            "* INVILUPPO SPOSTAMENTI NODALI / nodo, variabile, max e min con (z,rotx,roty) concomitanti, combinazione o casi");
+        texts[e]->out[EnvelopeText::ends].line("* INVILUPPO SOLLECITAZIONI ASTE (soluzione generale) / elemento, valore, max e min con (" +
+                                               names + ") concomitanti, combinazione o casi");
+        texts[e]->out[EnvelopeText::stations].line(
+            "* INVILUPPO MOMENTI FLETTENTI / elemento, stazione (s=0,Le/4,Le/2,3*Le/4,Le), max e min con i momenti "
+            "concomitanti alle cinque stazioni, combinazione o casi");
+        texts[e]->out[EnvelopeText::span].line(
+            "* INVILUPPO MOMENTO FLETTENTE LUNGO L'ASTA / elemento, max e min, momento, ascissa s da i, combinazione o casi");
+        if constexpr (Results<K>::has_soil)
+            texts[e]->out[EnvelopeText::pressure].line(
+                "* INVILUPPO PRESSIONE SUL SUOLO / elemento, stazione (s=0,Le/4,Le/2,3*Le/4,Le), max e min con le pressioni "
+                "concomitanti alle cinque stazioni, combinazione o casi");
+        texts[e]->out[EnvelopeText::supports].line(
+            "* INVILUPPO REAZIONI VINCOLARI / nodo, variabile, max e min con le reazioni concomitanti del nodo (z,rotx,roty), "
+            "combinazione o casi");
+    }
+
+    // Two lines, the maximum and the minimum: head, values, what governs.
+    const auto minmax = [&](Report& out, const EnvelopeTables<K::m>& et, auto&& head, const Bounds& b, auto&& values) {
+        for (const Extreme* x : {&b.max, &b.min}) {
             head();
-            out << (e == &b.max ? " max" : " min");
-            values(*e);
-            out << "   " << governs(et, *e);
+            out << (x == &b.max ? " max" : " min");
+            values(*x);
+            out << "   " << governs(et, *x);
             out.end_line();
         }
     };
 
-    out.line("* INVILUPPO SPOSTAMENTI NODALI / nodo, variabile, max e min con (z,rotx,roty) concomitanti, combinazione o casi");
     for (std::int32_t n = 1; n <= md.nn(); ++n) {
-        const Rows rows = et.prepare(ct.node_rows(n));
-        for (int I = 1; I <= 3; ++I)
-            minmax([&] { out << Int{n, 5} << " " << variable_words[I - 1]; }, et.bounds(rows, static_cast<std::size_t>(I - 1)),
-                   [&](const Extreme& e) {
-                       for (double x : e.with) out << Fixed{x, 15, 5};
-                   });
-    }
-    out.line("");
-
-    const ElementLayout& L = ct.layout;
-    std::string names;
-    for (const std::string& s : L.end_names) names += (names.empty() ? "" : ", ") + s;
-    out.line("* INVILUPPO SOLLECITAZIONI ASTE (soluzione generale) / elemento, valore, max e min con (" + names +
-             ") concomitanti, combinazione o casi");
-    std::vector<Rows> element_rows(static_cast<std::size_t>(md.ne()) + 1);
-    std::vector<Samples> samples(static_cast<std::size_t>(md.ne()) + 1);
-    for (std::int32_t N = 1; N <= md.ne(); ++N) {
-        auto er = ct.element_rows(N);
-        samples[static_cast<std::size_t>(N)] = std::move(er.samples);
-        const Rows& rows = element_rows[static_cast<std::size_t>(N)] = et.prepare(er.rows);
-        for (std::size_t q = 0; q < L.end_names.size(); ++q)
-            minmax([&] { out << Int{N, 5} << " " << L.end_names[q] << std::string(4 - std::min<std::size_t>(4, L.end_names[q].size()), ' '); },
-                   et.bounds(rows, L.end(q)), [&](const Extreme& e) {
-                       for (std::size_t k = 0; k < L.end_names.size(); ++k) out << Fixed{e.with[L.end(k)], 12, 3};
-                   });
-    }
-    out.line("");
-
-    out.line("* INVILUPPO MOMENTI FLETTENTI / elemento, stazione (s=0,Le/4,Le/2,3*Le/4,Le), max e min con i momenti "
-             "concomitanti alle cinque stazioni, combinazione o casi");
-    for (std::int32_t N = 1; N <= md.ne(); ++N) {
-        const Rows& rows = element_rows[static_cast<std::size_t>(N)];
-        for (std::size_t q = 0; q < ElementLayout::stations; ++q)
-            minmax([&] { out << Int{N, 5} << " M" << Int{static_cast<std::int64_t>(q + 1), 1} << "  "; }, et.bounds(rows, L.station(q)),
-                   [&](const Extreme& e) {
-                       for (std::size_t k = 0; k < ElementLayout::stations; ++k) out << Fixed{e.with[L.station(k)], 10, 3};
-                   });
-    }
-    out.line("");
-
-    out.line("* INVILUPPO MOMENTO FLETTENTE LUNGO L'ASTA / elemento, max e min, momento, ascissa s da i, combinazione o casi");
-    for (std::int32_t N = 1; N <= md.ne(); ++N) {
-        const SpanBounds sb = et.span_bounds(element_rows[static_cast<std::size_t>(N)], L, samples[static_cast<std::size_t>(N)]);
-        for (int k = 0; k < 2; ++k) {
-            const SpanExtreme& x = k == 0 ? sb.max : sb.min;
-            out << Int{N, 5} << (k == 0 ? " max" : " min") << Fixed{x.peak.value, 12, 3} << Fixed{x.peak.s, 10, 3} << "   "
-                << governs(et, x.extreme);
-            out.end_line();
-        }
-    }
-    out.line("");
-
-    if constexpr (Results<K>::has_soil) {
-        out.line("* INVILUPPO PRESSIONE SUL SUOLO / elemento, stazione (s=0,Le/4,Le/2,3*Le/4,Le), max e min con le pressioni "
-                 "concomitanti alle cinque stazioni, combinazione o casi");
-        for (std::int32_t N = 1; N <= md.ne(); ++N) {
-            const Rows& rows = element_rows[static_cast<std::size_t>(N)];
-            for (std::size_t q = 0; q < ElementLayout::stations; ++q)
-                minmax([&] { out << Int{N, 5} << " p" << Int{static_cast<std::int64_t>(q + 1), 1} << "  "; },
-                       et.bounds(rows, L.pressure(q)), [&](const Extreme& e) {
-                           for (std::size_t k = 0; k < ElementLayout::stations; ++k) out << Fixed{e.with[L.pressure(k)], 12, 3};
+        const Rows cases = ct.node_rows(n);
+        for (std::size_t e = 0; e < ets.size(); ++e) {
+            Report& out = texts[e]->out[EnvelopeText::nodes];
+            Rows storage;
+            const Rows& rows = ets[e].prepare(cases, storage);
+            for (int I = 1; I <= 3; ++I)
+                minmax(out, ets[e], [&] { out << Int{n, 5} << " " << variable_words[I - 1]; },
+                       ets[e].bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), [&](const Extreme& x) {
+                           for (double v : x.with) out << Fixed{v, 15, 5};
                        });
         }
-        out.line("");
     }
 
-    out.line("* INVILUPPO REAZIONI VINCOLARI / nodo, variabile, max e min con le reazioni concomitanti del nodo (z,rotx,roty), "
-             "combinazione o casi");
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        const auto er = ct.element_rows(N);
+        for (std::size_t e = 0; e < ets.size(); ++e) {
+            const EnvelopeTables<K::m>& et = ets[e];
+            Rows storage;
+            const Rows& rows = et.prepare(er.rows, storage);
+            Report& ends = texts[e]->out[EnvelopeText::ends];
+            for (std::size_t q = 0; q < L.end_names.size(); ++q)
+                minmax(ends, et,
+                       [&] {
+                           ends << Int{N, 5} << " " << L.end_names[q]
+                                << std::string(4 - std::min<std::size_t>(4, L.end_names[q].size()), ' ');
+                       },
+                       et.bounds(rows, L.end(q), L.end(0), L.end(L.end_names.size())), [&](const Extreme& x) {
+                           for (std::size_t k = 0; k < L.end_names.size(); ++k) ends << Fixed{x.with[L.end(k)], 12, 3};
+                       });
+            Report& st = texts[e]->out[EnvelopeText::stations];
+            for (std::size_t q = 0; q < ElementLayout::stations; ++q)
+                minmax(st, et, [&] { st << Int{N, 5} << " M" << Int{static_cast<std::int64_t>(q + 1), 1} << "  "; },
+                       et.bounds(rows, L.station(q), L.station(0), L.station(ElementLayout::stations)), [&](const Extreme& x) {
+                           for (std::size_t k = 0; k < ElementLayout::stations; ++k) st << Fixed{x.with[L.station(k)], 10, 3};
+                       });
+            Report& sp = texts[e]->out[EnvelopeText::span];
+            const SpanBounds sb = et.span_bounds(rows, L, er.samples);
+            for (const SpanExtreme* x : {&sb.max, &sb.min}) {
+                sp << Int{N, 5} << (x == &sb.max ? " max" : " min") << Fixed{x->peak.value, 12, 3} << Fixed{x->peak.s, 10, 3} << "   "
+                   << governs(et, x->extreme);
+                sp.end_line();
+            }
+            if constexpr (Results<K>::has_soil) {
+                Report& pr = texts[e]->out[EnvelopeText::pressure];
+                for (std::size_t q = 0; q < ElementLayout::stations; ++q)
+                    minmax(pr, et, [&] { pr << Int{N, 5} << " p" << Int{static_cast<std::int64_t>(q + 1), 1} << "  "; },
+                           et.bounds(rows, L.pressure(q), L.pressure(0), L.pressure(ElementLayout::stations)), [&](const Extreme& x) {
+                               for (std::size_t k = 0; k < ElementLayout::stations; ++k) pr << Fixed{x.with[L.pressure(k)], 12, 3};
+                           });
+            }
+        }
+    }
+
     static const char* const filler = "  .............";
     for (std::size_t r = 0; r < ct.supports.size(); ++r) {
         const std::int32_t n = ct.supports[r].node;
-        const Rows rows = et.prepare(ct.support_rows(r));
         const NODE& nd = md.PN[n];
-        for (int I = 1; I <= 3; ++I) {
-            if (nd.W[I] <= md.NA) continue;
-            minmax([&] { out << Int{n, 5} << " " << variable_words[I - 1]; }, et.bounds(rows, static_cast<std::size_t>(I - 1)),
-                   [&](const Extreme& e) {
-                       for (int J = 1; J <= 3; ++J) {
-                           if (nd.W[J] > md.NA)
-                               out << Fixed{e.with[static_cast<std::size_t>(J - 1)], 15, 3};
-                           else
-                               out << filler;
-                       }
-                   });
+        const Rows cases = ct.support_rows(r);
+        for (std::size_t e = 0; e < ets.size(); ++e) {
+            Report& out = texts[e]->out[EnvelopeText::supports];
+            Rows storage;
+            const Rows& rows = ets[e].prepare(cases, storage);
+            for (int I = 1; I <= 3; ++I) {
+                if (nd.W[I] <= md.NA) continue;
+                minmax(out, ets[e], [&] { out << Int{n, 5} << " " << variable_words[I - 1]; },
+                       ets[e].bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), [&](const Extreme& x) {
+                           for (int J = 1; J <= 3; ++J) {
+                               if (nd.W[J] > md.NA)
+                                   out << Fixed{x.with[static_cast<std::size_t>(J - 1)], 15, 3};
+                               else
+                                   out << filler;
+                           }
+                       });
+            }
         }
     }
-    out.line("");
+
+    for (std::unique_ptr<EnvelopeText>& t : texts) {
+        for (int k = 0; k < EnvelopeText::count; ++k) {
+            if (k == EnvelopeText::pressure && !Results<K>::has_soil) continue;
+            Report& out = t->out[static_cast<std::size_t>(k)];
+            if (k != EnvelopeText::head) out.line("");
+            out.flush();
+            file << t->buffer[static_cast<std::size_t>(k)].text;
+            t->buffer[static_cast<std::size_t>(k)].text.clear();
+            t->buffer[static_cast<std::size_t>(k)].text.shrink_to_fit();
+        }
+    }
 }
 
 // The element-force sections of the report for a state with point or patch
@@ -247,7 +300,7 @@ void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs)
     if (!cf.envelopes.empty()) {
         out.line(cases_banner("INVILUPPI"));
         out.line("");
-        for (const Envelope& v : cf.envelopes) write_envelope<K>(md, ct, ct.envelope_tables(v), out);
+        write_envelopes<K>(md, ct, out);
     }
     out.line("\f");
     out.flush();

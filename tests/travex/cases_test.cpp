@@ -77,7 +77,8 @@ exclusive = [ ["S", "Q"] ]
         EXPECT_NEAR(t.support_rows(1)[1][0], -2 * Ms / 8, 1e-9 * Ms);
         // The combination is the factored sum of its cases.
         const EnvelopeTables<3> rule = t.envelope_tables(cases.cases.envelopes[0]);
-        const Bounds at0 = rule.bounds(rule.prepare(el1), L.station(0));
+        Rows storage;
+        const Bounds at0 = rule.bounds(rule.prepare(el1, storage), L.station(0), L.station(0), L.station(5));
         EXPECT_DOUBLE_EQ(at0.max.value, 1.35 * 10.0 + 1.5 * Ms);
         ASSERT_EQ(at0.max.taken.size(), 2u);
         EXPECT_EQ(at0.max.taken[1].k, 1u);  // S, not Q: the worse member of the group
@@ -87,7 +88,7 @@ exclusive = [ ["S", "Q"] ]
         EXPECT_NEAR(element_row<GrillageBeam>(run.model, 1, L, c, er.samples)[L.station(0)], 1.35 * 10.0 + 1.5 * Ms, 1e-9);
         apply_state(run.model, t.cases[0]);
         // Along element 1 the moment is linear: its extremes at the ends.
-        const SpanBounds sb = rule.span_bounds(rule.prepare(el1), L, er.samples);
+        const SpanBounds sb = rule.span_bounds(rule.prepare(el1, storage), L, er.samples);
         EXPECT_EQ(sb.max.peak.s, 0.0);
         EXPECT_DOUBLE_EQ(sb.max.peak.value, at0.max.value);
     };
@@ -113,7 +114,8 @@ struct CaseRows {
             samples = er.samples;
             for (std::size_t r = 0; r < t.supports.size(); ++r) reactions.push_back(t.support_rows(r));
             const EnvelopeTables<3> e = t.envelope_tables(cases.cases.envelopes.at(0));
-            span = e.span_bounds(e.prepare(rows), layout, samples);
+            Rows storage;
+            span = e.span_bounds(e.prepare(rows, storage), layout, samples);
             write_cases_report<GrillageBeam>(run.model, t, run.outputs());
         };
         status = run.run();
