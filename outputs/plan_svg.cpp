@@ -30,6 +30,7 @@ constexpr double legend_font = 11;
 constexpr double title_height = 56;
 constexpr double legend_row = 24;
 constexpr double legend_item = 300;  // width of one entry of a view's legend
+constexpr double max_bar = 150;      // the longest scale bar
 
 const char* const positive_colour = "#2a64c8";
 const char* const negative_colour = "#d2382a";
@@ -540,7 +541,7 @@ private:
     }
 
     // The bar of a round value at the scale of a family whose largest value
-    // is vmax.
+    // is vmax, at most max_bar long.
     void scale_bar(Canvas& c, double x, double y, const std::string& name, double vmax) const
     {
         std::string t = name + ":";
@@ -550,7 +551,7 @@ private:
             c.text(x0, y, "nessun valore", legend_font);
             return;
         }
-        const double r = round_below(vmax);
+        const double r = round_below(std::min(vmax, vmax * max_bar / amp_));
         const double len = amp_ * r / vmax;
         const std::string style = "stroke=\"#222222\" stroke-width=\"1.5\"";
         c.line(x0, y - 4, x0 + len, y - 4, style);

@@ -204,9 +204,21 @@ TEST(PlanSvg, EachFamilyOfParallelElementsHasItsOwnScale)
     // Their scale bars: the largest round value below each family's largest.
     EXPECT_NE(svg.find(">aste lungo x:</text>"), std::string::npos);
     EXPECT_NE(svg.find(">aste lungo y:</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">1000</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">10</text>"), std::string::npos);
-    EXPECT_NE(svg.find(">1000</text>"), svg.find(">10</text>"));
+    // The bars are at most 150 pixels: 500 and 5 span 0.5 of a diagram's
+    // largest offset.
+    EXPECT_NE(svg.find(">500</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">5</text>"), std::string::npos);
+    std::size_t bars = 0;
+    for (std::size_t p = svg.find("stroke=\"#222222\" stroke-width=\"1.5\""); p != std::string::npos;
+         p = svg.find("stroke=\"#222222\" stroke-width=\"1.5\"", p + 1)) {
+        std::size_t q = svg.rfind("<line x1=\"", p);
+        const double x1 = number_after(svg, "x1=\"", q), y1 = number_after(svg, "y1=\"", q);
+        const double x2 = number_after(svg, "x2=\"", q), y2 = number_after(svg, "y2=\"", q);
+        if (y1 != y2) continue;
+        ++bars;
+        EXPECT_NEAR(x2 - x1, girder / 2, 0.15);
+    }
+    EXPECT_EQ(bars, 2u);
 }
 
 TEST(PlanSvg, TextsNeverOverlapAndNumbersClearTheBeams)
