@@ -76,8 +76,10 @@ struct GrillageBeam {
     // Point and patch loads (core/span_load.hpp), exact for the beam with
     // shear deformation: fixed-end nodal equivalents in the layout of
     // span_loads, the fixed-end state along the span, and the element's own
-    // shape between the end displacements in U. The deflections divide by
-    // E*JF: a beam without bending stiffness carries no load along its span.
+    // shape between the end displacements in U. The state's deflection w
+    // divides by E*JF: a beam without bending stiffness (JF = 0) carries no
+    // load along its span, and its w is not finite; its T, M and
+    // equivalents are the limit C -> 0, and its own shape stays finite.
     static std::array<double, 6> point_load(const Model<m>& md, int N, const PointLoad& p);
     static std::array<double, 6> patch_load(const Model<m>& md, int N, const PatchLoad& q);
     static SpanState point_state(const Model<m>& md, int N, const PointLoad& p, double s);
