@@ -101,6 +101,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixedFixedPointLoad,
                          testing::Values(FixedFixedCase{deep, 1.0}, FixedFixedCase{deep, 2.0}, FixedFixedCase{deep, 3.7},
                                          FixedFixedCase{slender, 1.0}, FixedFixedCase{slender, 3.7}));
 
+// JF = 0 passes the data checks (a beam that nothing bends): the equivalents
+// and the state's T and M are the limit C -> 0, the Euler beam's, and the
+// element's own shape stays finite.
+TEST(PointLoad, BeamWithoutBendingStiffness)
+{
+    const double L = 4, P = 6, a = 1;
+    ETYPE t = deep;
+    t.JF = 0;
+    OneElement e(t, L);
+    const ElementEnd i = e.point({a, P}, 0), j = e.point({a, P}, 1);
+    expect_rel(i.B, -P * a * 9 / 16, 1e-14, "Pab^2/L^2");
+    expect_rel(j.B, P * a * a * 3 / 16, 1e-14, "Pa^2b/L^2");
+    const SpanState st = GrillageBeam::point_state(e.md(), 1, {a, P}, 2);
+    const double b = L - a, T0 = P * b * b * (3 * a + b) / (L * L * L);
+    expect_rel(st.T, T0 - P, 1e-14, "T");
+    expect_rel(st.M, -P * a * b * b / (L * L) + T0 * 2 - P * (2 - a), 1e-14, "M");
+    Model<3> md = e.md();
+    unit_end(md, 1, 1);
+    EXPECT_TRUE(std::isfinite(GrillageBeam::deflection(md, 1, md.U, 1.5)));
+}
+
 // Under a central load the midspan deflection is P*L^3/(192*EI) + P*L/(4*GA).
 TEST(PointLoad, CentralDeflectionOfFixedFixedBeam)
 {
