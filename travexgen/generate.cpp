@@ -1,5 +1,6 @@
 #include "generate.hpp"
 
+#include <cmath>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -41,6 +42,25 @@ std::string read_whole(FileSystem& files, const std::string& name)
     return text;
 }
 
+// Sizes near the limits of the doubles can make a coordinate overflow or two
+// nodes meet; such a grid is refused rather than written.
+void check_geometry(const Grid& grid, const std::string& source, const Input& in)
+{
+    const Deck* deck = std::get_if<Deck>(&in.model);
+    const int line = deck ? deck->line : std::get<Raft>(in.model).line;
+    const char* key = deck ? "deck" : "raft";
+    for (const GridNode& n : grid.nodes)
+        if (!std::isfinite(n.x) || !std::isfinite(n.y))
+            input_error(source, line, key, "misure troppo grandi: la griglia avrebbe coordinate non finite");
+    for (const GridElem& e : grid.elems) {
+        const GridNode& a = grid.nodes[static_cast<std::size_t>(e.i)];
+        const GridNode& b = grid.nodes[static_cast<std::size_t>(e.j)];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        if (!(length > 0) || !std::isfinite(length))
+            input_error(source, line, key, "misure fuori scala: la griglia avrebbe aste di lunghezza nulla o non finita");
+    }
+}
+
 // The name shown for a file: without its folder.
 std::string leaf(const std::string& path)
 {
@@ -77,6 +97,7 @@ int generate(const std::string& base, Console& console, FileSystem& files)
             in_stage("GENERAZIONE", [&] {
                 grid = std::holds_alternative<Deck>(in.model) ? deck_grid(std::get<Deck>(in.model))
                                                               : raft_grid(std::get<Raft>(in.model));
+                check_geometry(grid, source, in);
                 band = number_nodes(grid);
             });
             const Deck* deck = std::get_if<Deck>(&in.model);

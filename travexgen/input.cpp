@@ -16,6 +16,13 @@ std::string shortest(double v)
     return std::string(buf, r.ptr);
 }
 
+void input_error(const std::string& file, int line, const std::string& key, const std::string& what)
+{
+    std::string text = "file \"" + printable(file) + "\", riga " + std::to_string(line);
+    if (!key.empty()) text += ", chiave " + key;
+    throw Failure(code::invalid_input, site_input, FailureKind::data).add_call(text + ": " + what);
+}
+
 namespace {
 
 // No grid is made beyond this many nodes.
@@ -28,9 +35,7 @@ public:
 
     [[noreturn]] void fail(const toml::source_region& where, const std::string& key, const std::string& what) const
     {
-        std::string text = "file \"" + printable(file_) + "\", riga " + std::to_string(where.begin.line);
-        if (!key.empty()) text += ", chiave " + key;
-        throw Failure(code::invalid_input, site_input, FailureKind::data).add_call(text + ": " + what);
+        input_error(file_, static_cast<int>(where.begin.line), key, what);
     }
 
     // Refuse every key of t outside allowed.
@@ -150,6 +155,7 @@ public:
         const toml::table& d = table(*root.get("deck"), "deck");
         only(d, "deck", {"span", "girders", "spacing", "bays", "skew", "mesh", "supports"});
         Deck k;
+        k.line = static_cast<int>(d.source().begin.line);
         k.span = real(d, "deck", "span");
         positive(d, "deck", "span", k.span, "la luce deve essere positiva");
         k.girders = integer(d, "deck", "girders");
@@ -249,6 +255,7 @@ public:
         const toml::table& r = table(*root.get("raft"), "raft");
         only(r, "raft", {"nx", "ny", "dx", "dy", "k0", "beam", "columns"});
         Raft f;
+        f.line = static_cast<int>(r.source().begin.line);
         f.nx = integer(r, "raft", "nx");
         if (f.nx < 1) fail(r.get("nx")->source(), "raft.nx", "serve almeno un campo, non " + std::to_string(f.nx));
         f.ny = integer(r, "raft", "ny");

@@ -41,6 +41,7 @@ struct Lane {
 };
 
 struct Deck {
+    int line = 0;  // of [deck], for messages
     double span = 0;
     int girders = 0;
     double spacing = 0;
@@ -63,6 +64,7 @@ struct Column {
 };
 
 struct Raft {
+    int line = 0;  // of [raft], for messages
     int nx = 0, ny = 0;
     double dx = 0, dy = 0;
     double k0 = 0;
@@ -77,6 +79,9 @@ struct Input {
 
 // The largest skew of the support lines, in degrees.
 inline constexpr double max_skew = 60.0;
+
+// The failure of a value of the file: its line and key (none when empty), and what is wrong.
+[[noreturn]] void input_error(const std::string& file, int line, const std::string& key, const std::string& what);
 
 // Read the TOML text of the file named file_name (as the user sees it).
 Input read_input(std::string_view text, const std::string& file_name);
