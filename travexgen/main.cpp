@@ -44,6 +44,14 @@ int main(int argc, char** argv)
     } catch (const CLI::CallForVersion& e) {
         std::cout << e.what() << "\n";
         return 0;
+    } catch (const CLI::ExtrasError&) {
+        std::string extras;
+        for (const std::string& a : app.remaining()) extras += (extras.empty() ? "" : " ") + a;
+        std::cerr << "travexgen: argomento non previsto: " << extras << " (travexgen --help per l'uso)\n";
+        return 64;
+    } catch (const CLI::RequiredError&) {
+        std::cerr << "travexgen: manca il nome del file NOME.toml (travexgen --help per l'uso)\n";
+        return 64;
     } catch (const CLI::ParseError& e) {
         std::cerr << "travexgen: " << e.what() << " (travexgen --help per l'uso)\n";
         return 64;

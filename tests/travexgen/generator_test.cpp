@@ -428,6 +428,28 @@ TEST_F(Generator, SameFileSameBytes)
     EXPECT_EQ(left, (std::vector<std::string>{"m.cases.toml", "m.dat", "m.toml"}));
 }
 
+// The command line: help and version, and what it does not understand.
+TEST_F(Generator, CommandLine)
+{
+    struct Line {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    for (const Line& l : {Line{"--version", 0, "travexgen 1.0.0\n"},
+                          Line{"", 64, "travexgen: manca il nome del file NOME.toml (travexgen --help per l'uso)\n"},
+                          Line{"a b", 64, "travexgen: argomento non previsto: b (travexgen --help per l'uso)\n"},
+                          Line{"--bogus a", 64, "travexgen: argomento non previsto: --bogus (travexgen --help per l'uso)\n"}}) {
+        const Ran r = run(dir, TVX_GEN, l.args);
+        EXPECT_EQ(r.status, l.status) << l.args;
+        EXPECT_EQ(r.out, l.says) << l.args;
+    }
+    const Ran help = run(dir, TVX_GEN, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("travexgen: scrive il file dati", 0), 0u) << help.out;
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
 // The examples: generated again, the same bytes as the reviewed files.
 TEST_F(Generator, ExamplesGiveTheirReviewedFiles)
 {
