@@ -90,7 +90,8 @@ inline std::optional<int> parse_command_line(int argc, const char* const* argv, 
                  "rinumera i nodi per la soluzione anche quando la banda entra in memoria (senza l'opzione solo quando "
                  "non vi entra); i risultati restano sotto i numeri dei dati");
     app.footer(
-        "Stato di uscita: 0 analisi conclusa; 1 soluzione non convergente, struttura labile o risultati non finiti; "
+        "Stato di uscita: 0 analisi conclusa; 1 soluzione non convergente o poco accurata, struttura labile, "
+        "risultati non finiti o record numerati o contati in modo dubbio; "
         "64 riga di comando errata; altrimenti il codice dell'errore di ingresso/uscita.");
     try {
         app.parse(argc, argv);
