@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cases_report.hpp"
+#include "run_outputs.hpp"
 #include "cases_run.hpp"
 #include "grid.hpp"
 #include "grillage_results.hpp"
@@ -140,7 +140,7 @@ void BM_Run_With100CasesAndEnvelopes(benchmark::State& state)
         QuietConsole con;
         Run<GrillageBeam> run(con, fs, RunOptions{.name = "grid", .wait_key = false});
         CasesRun<GrillageBeam> cases(run, fs, "grid.toml");
-        run.after_output = [&] { write_cases<GrillageBeam>(run.model, cases.cases, con, run.outputs()); };
+        run.after_output = [&] { write_run_outputs<GrillageBeam>(run.model, &cases.cases, con, run.outputs(), {}); };
         if (run.run() != 0) state.SkipWithError("the run failed");
     }
     state.counters["written"] = static_cast<double>(fs.written);

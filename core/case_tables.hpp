@@ -115,6 +115,36 @@ SpanState point_and_patch_state(const Model<K::m>& md, const CaseState<K::m>& st
     return sum;
 }
 
+// The general solution of element N for the loads and results the model
+// holds, with the point and patch loads of st: the report's values and
+// names, the fixed-end state of those loads added where it lies.
+template <CaseKind K>
+std::vector<NamedValue> general_values(Model<K::m>& md, std::int32_t N, const CaseState<K::m>& st)
+{
+    std::vector<NamedValue> g = Results<K>::forces(md, N).general;
+    if (!st.has_point_or_patch(N)) return g;
+    const double LE = md.PA[N].LE;
+    int station = 0;
+    for (NamedValue& v : g) {
+        if (is_station_name(v.name)) {
+            v.value = v.value + point_and_patch_state<K>(md, st, N, LE * (station++) / 4).M;
+        } else {
+            const EndPlace at = end_place(v.name);
+            v.value = v.value + point_and_patch_state<K>(md, st, N, at.at_j ? LE : 0.0).*at.what;
+        }
+    }
+    return g;
+}
+
+// The bending moment of the general solution along element N, the same way.
+template <CaseKind K>
+Line moment_line(Model<K::m>& md, std::int32_t N, const CaseState<K::m>& st)
+{
+    const Line M = Results<K>::moment(md, N);
+    if (!st.has_point_or_patch(N)) return M;
+    return [&md, &st, N, M](double s) { return M(s) + point_and_patch_state<K>(md, st, N, s).M; };
+}
+
 // The row of element N for the loads and results the model holds, with the
 // point and patch loads of st.
 template <CaseKind K>
@@ -122,31 +152,25 @@ std::vector<double> element_row(Model<K::m>& md, std::int32_t N, const ElementLa
                                 const Samples& samples)
 {
     std::vector<double> row(L.sample(samples.s.size()), 0.0);
-    const bool extra = st.has_point_or_patch(N);
     const double LE = md.PA[N].LE;
-    const auto state = [&](double s) { return point_and_patch_state<K>(md, st, N, s); };
-    const ElementForces f = Results<K>::forces(md, N);
     std::size_t q = 0;
-    std::size_t st_count = 0;
-    for (const NamedValue& v : f.general) {
-        if (is_station_name(v.name)) {
-            const double s = LE * static_cast<double>(st_count) / 4;
-            row[L.station(st_count++)] = extra ? v.value + state(s).M : v.value;
-        } else {
-            const EndPlace at = end_place(v.name);
-            row[L.end(q++)] = extra ? v.value + state(at.at_j ? LE : 0.0).*at.what : v.value;
-        }
+    std::size_t stations = 0;
+    for (const NamedValue& v : general_values<K>(md, N, st)) {
+        if (is_station_name(v.name))
+            row[L.station(stations++)] = v.value;
+        else
+            row[L.end(q++)] = v.value;
     }
-    const Line M0 = Results<K>::moment(md, N);
-    const Line M = extra ? Line([&, M0](double s) { return M0(s) + state(s).M; }) : M0;
-    if (st_count == 0)
+    const Line M = moment_line<K>(md, N, st);
+    if (stations == 0)
         for (std::size_t k = 0; k < ElementLayout::stations; ++k) row[L.station(k)] = M(LE * static_cast<double>(k) / 4);
     if constexpr (Results<K>::has_soil) {
         const SoilLine soil = Results<K>::soil(md, N);
         const double KF = md.PT[md.PA[N].KE].KF;
+        const bool extra = st.has_point_or_patch(N);
         for (std::size_t k = 0; k < ElementLayout::stations; ++k) {
             const double s = LE * static_cast<double>(k) / 4;
-            row[L.pressure(k)] = extra ? soil.compression(s) - KF * state(s).w : soil.compression(s);
+            row[L.pressure(k)] = extra ? soil.compression(s) - KF * point_and_patch_state<K>(md, st, N, s).w : soil.compression(s);
         }
     }
     for (std::size_t j = 0; j < samples.s.size(); ++j) row[L.sample(j)] = M(samples.s[j]);

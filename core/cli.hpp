@@ -13,12 +13,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cases_report.hpp"
 #include "cases_run.hpp"
 #include "console.hpp"
 #include "process.hpp"
-#include "results_json.hpp"
-#include "results_svg.hpp"
+#include "run_outputs.hpp"
 #include "run.hpp"
 #include "textfile.hpp"
 
@@ -148,9 +146,8 @@ int program_main(int argc, const char* const* argv, std::string_view program_nam
     if (cl.cases) cases.emplace(run, files, *cl.cases);
     if (cl.json || cl.svg || cases)
         run.after_output = [&] {
-            if (cases) write_cases<K>(run.model, cases->cases, console, run.outputs());
-            if (cl.json) write_results_json<K>(run.model, run.outputs(), program_name, version);
-            if (cl.svg) write_results_svg<K>(run.model, run.outputs(), program_name);
+            write_run_outputs<K>(run.model, cases ? &cases->cases : nullptr, console, run.outputs(),
+                                 {cl.json, cl.svg, program_name, version});
         };
     return run.run();
 }

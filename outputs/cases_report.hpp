@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "case_tables.hpp"
-#include "console.hpp"
 #include "report.hpp"
 #include "report_frame.hpp"
 
@@ -305,18 +304,6 @@ void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs)
     out.line("\f");
     out.flush();
     file->commit();
-}
-
-// The cases of a run whose report is written: solve them on its
-// factorisation, say on the console which did not converge, write
-// NAME.cas.out.
-template <CaseKind K>
-void write_cases(Model<K::m>& md, const CaseFile& cf, Console& con, FileSystem& fs)
-{
-    CaseTables<K> tables(md, cf);
-    for (const CaseState<K::m>& st : tables.cases)
-        if (!st.converged) con.line("Attenzione il loop non converge! caso " + st.name);
-    write_cases_report<K>(md, tables, fs);
 }
 
 }  // namespace tvx

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -166,12 +167,17 @@ nlohmann::ordered_json results_json(Model<K::m>& md, std::string_view program, s
     return doc;
 }
 
-// Write NAME.json; a failure ends the run like one of the report.
+// Write NAME.json, with what extend adds to the document; a failure ends
+// the run like one of the report.
 template <ResultsKind K>
-void write_results_json(Model<K::m>& md, FileSystem& fs, std::string_view program, std::string_view version)
+void write_results_json(Model<K::m>& md, FileSystem& fs, std::string_view program, std::string_view version,
+                        const std::function<void(nlohmann::ordered_json&)>& extend = {})
 {
-    in_stage("OUTPUTJSON",
-             [&] { write_whole_file(fs, md.FILENAME + ".json", results_json<K>(md, program, version).dump(2) + "\n"); });
+    in_stage("OUTPUTJSON", [&] {
+        nlohmann::ordered_json doc = results_json<K>(md, program, version);
+        if (extend) extend(doc);
+        write_whole_file(fs, md.FILENAME + ".json", doc.dump(2) + "\n");
+    });
 }
 
 }  // namespace tvx

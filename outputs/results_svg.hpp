@@ -3,6 +3,7 @@
 // compression, and a view of the nodes' deflection.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -61,11 +62,17 @@ PlanDrawing results_drawing(Model<K::m>& md, std::string_view program)
     return d;
 }
 
-// Write NAME.svg; a failure ends the run like one of the report.
+// Write NAME.svg, with the views extend adds; a failure ends the run like
+// one of the report.
 template <ResultsKind K>
-void write_results_svg(Model<K::m>& md, FileSystem& fs, std::string_view program)
+void write_results_svg(Model<K::m>& md, FileSystem& fs, std::string_view program,
+                       const std::function<void(PlanDrawing&)>& extend = {})
 {
-    in_stage("OUTPUTSVG", [&] { write_whole_file(fs, md.FILENAME + ".svg", plan_svg(results_drawing<K>(md, program))); });
+    in_stage("OUTPUTSVG", [&] {
+        PlanDrawing d = results_drawing<K>(md, program);
+        if (extend) extend(d);
+        write_whole_file(fs, md.FILENAME + ".svg", plan_svg(d));
+    });
 }
 
 }  // namespace tvx

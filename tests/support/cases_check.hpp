@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "cases_report.hpp"
+#include "run_outputs.hpp"
 #include "cases_run.hpp"
 #include "model_text.hpp"
 
@@ -14,12 +14,13 @@ namespace tvx::test {
 // A run of "case.dat" with the case file "cases.toml", both given as text.
 template <ResultsKind K>
 struct CasesInProcessRun {
-    CasesInProcessRun(const std::string& data, const std::string& toml) : console({"case"}), run(console, files)
+    CasesInProcessRun(const std::string& data, const std::string& toml, OutputChoice choice = {})
+        : console({"case"}), run(console, files)
     {
         files.files["case.dat"] = data;
         files.files["cases.toml"] = toml;
         CasesRun<K> cases(run, files, "cases.toml");
-        run.after_output = [&] { write_cases<K>(run.model, cases.cases, console, run.outputs()); };
+        run.after_output = [&] { write_run_outputs<K>(run.model, &cases.cases, console, run.outputs(), choice); };
         status = run.run();
     }
     const std::string& report() { return files.files.at("case.cas.out"); }

@@ -4,6 +4,8 @@
 // at both ends.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "cases_check.hpp"
 #include "case_tables.hpp"
 #include "cases_report.hpp"
@@ -30,6 +32,41 @@ TEST(LoadCases, GeneratedCasesGiveTheSectionsOfTheirDataFilesByteForByte)
             EXPECT_EQ(listing_sections(run.report(), "* CASO DI CARICO / " + g.names[c]), expected) << "seed " << seed << " " << g.names[c];
         }
     }
+}
+
+// NAME.json with cases: the case "dati" repeats the top level member for
+// member, and a combination that doubles it is exactly twice it (a factor of
+// 2 rounds nothing); the envelope names what governs.
+TEST(LoadCases, JsonCasesCombinationsAndEnvelopes)
+{
+    const GeneratedCases g = generate_cases(7, sec, false, 2);
+    const std::string toml = g.toml + R"([[combination]]
+name = "D2"
+factors = { dati = 2.0 }
+[[envelope]]
+name = "E"
+combinations = ["D2"]
+)";
+    CasesInProcessRun<GrillageBeam> run(g.data, toml, {true, true, "travex", "test"});
+    ASSERT_EQ(run.status, 0) << run.console.output;
+    const nlohmann::json doc = nlohmann::json::parse(run.files.files.at("case.json"));
+    ASSERT_EQ(doc["cases"].size(), 3u);
+    const nlohmann::json& dati = doc["cases"][0];
+    EXPECT_EQ(dati["name"], "dati");
+    for (const char* member : {"displacements", "element_forces", "reactions"}) EXPECT_EQ(dati[member], doc[member]) << member;
+    const nlohmann::json& d2 = doc["combinations"][0];
+    EXPECT_EQ(d2["factors"]["dati"], 2.0);
+    for (std::size_t n = 0; n < doc["displacements"].size(); ++n)
+        for (const char* v : {"z", "rotx", "roty"})
+            EXPECT_EQ(d2["displacements"][n][v].get<double>(), 2 * doc["displacements"][n][v].get<double>());
+    for (std::size_t N = 0; N < doc["element_forces"].size(); ++N)
+        for (const auto& [name, value] : doc["element_forces"][N]["general"].items())
+            EXPECT_EQ(d2["element_forces"][N]["general"][name].get<double>(), 2 * value.get<double>()) << name;
+    const nlohmann::json& e = doc["envelopes"][0];
+    EXPECT_EQ(e["by"], "combinations");
+    EXPECT_EQ(e["nodes"][1]["z"]["max"]["governs"]["combination"], "D2");
+    EXPECT_EQ(e["nodes"][1]["z"]["max"]["value"], d2["displacements"][1]["z"]);
+    EXPECT_NE(run.files.files.at("case.svg").find("Inviluppo E: momento flettente massimo"), std::string::npos);
 }
 
 // A beam 8 long fixed at both ends, its midpoint node free, loaded by 10 at

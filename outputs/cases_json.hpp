@@ -1,0 +1,167 @@
+// The load cases, combinations and envelopes in NAME.json: each case and
+// combination with the displacements, element forces and reactions of the
+// top level (which stays the data file's loads), each envelope with the
+// extremes of every quantity and what governs them.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "case_tables.hpp"
+#include "results_json.hpp"
+
+namespace tvx {
+
+// The results of one state as the top level gives them; its reactions from
+// the rows of the supports.
+template <CaseKind K>
+nlohmann::ordered_json state_json(Model<K::m>& md, CaseTables<K>& ct, const CaseState<K::m>& st, const Rows& support_rows)
+{
+    using json = nlohmann::ordered_json;
+    apply_state(md, st);
+    json displacements = json::array();
+    for (std::int32_t n = 1; n <= md.nn(); ++n) {
+        const NODE& nd = md.PN[n];
+        displacements.push_back({{"node", n}, {"z", md.U[nd.W[1]]}, {"rotx", md.U[nd.W[2]]}, {"roty", md.U[nd.W[3]]}});
+    }
+    json forces = json::array();
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        json SE = json::array();
+        for (int I = 1; I <= K::m; ++I) SE.push_back(md.PA[N].SE[I]);
+        forces.push_back({{"element", N},
+                          {"SE", SE},
+                          {"nodal", to_json(Results<K>::forces(md, N).nodal)},
+                          {"general", to_json(general_values<K>(md, N, st))},
+                          {"moment", extremes_json(peaks(moment_line<K>(md, N, st), md.PA[N].LE), "M")}});
+    }
+    json reactions = json::array();
+    for (std::size_t r = 0; r < ct.supports.size(); ++r) {
+        const std::int32_t n = ct.supports[r].node;
+        for (int I = 1; I <= 3; ++I)
+            if (md.PN[n].W[I] > md.NA)
+                reactions.push_back({{"node", n},
+                                     {"variable", variable_name(I)},
+                                     {"prescribed", st.F[n][I]},
+                                     {"reaction", support_rows[r][static_cast<std::size_t>(I - 1)]}});
+    }
+    apply_state(md, ct.cases.front());
+    return {{"name", st.name}, {"displacements", displacements}, {"element_forces", forces}, {"reactions", reactions}};
+}
+
+template <int m>
+nlohmann::ordered_json governs_json(const EnvelopeTables<m>& t, const Extreme& e)
+{
+    using json = nlohmann::ordered_json;
+    if (!t.envelope.by_rule()) return {{"combination", t.combination_names[e.combination]}};
+    json cases = json::array();
+    for (const Taken& x : e.taken) cases.push_back({{"name", t.case_names[x.k]}, {"factor", x.factor}});
+    return {{"cases", cases}};
+}
+
+// The maximum and minimum of one quantity: value, concomitant values by
+// name, what governs.
+template <int m>
+nlohmann::ordered_json bounds_json(const EnvelopeTables<m>& t, const Bounds& b, const std::vector<std::string>& names,
+                                   std::size_t from)
+{
+    using json = nlohmann::ordered_json;
+    const auto one = [&](const Extreme& e) {
+        json with = json::object();
+        for (std::size_t k = 0; k < names.size(); ++k) with[names[k]] = e.with[from + k];
+        return json{{"value", e.value}, {"with", with}, {"governs", governs_json(t, e)}};
+    };
+    return {{"max", one(b.max)}, {"min", one(b.min)}};
+}
+
+template <CaseKind K>
+nlohmann::ordered_json envelope_json(Model<K::m>& md, CaseTables<K>& ct, const EnvelopeTables<K::m>& et)
+{
+    using json = nlohmann::ordered_json;
+    const ElementLayout& L = ct.layout;
+    const std::vector<std::string> vars{"z", "rotx", "roty"};
+    std::vector<std::string> stations, pressures;
+    for (std::size_t k = 1; k <= ElementLayout::stations; ++k) {
+        stations.push_back("M" + std::to_string(k));
+        pressures.push_back("compression" + std::to_string(k));
+    }
+    Rows storage;
+    json nodes = json::array();
+    for (std::int32_t n = 1; n <= md.nn(); ++n) {
+        const Rows cases = ct.node_rows(n);
+        const Rows& rows = et.prepare(cases, storage);
+        json node = {{"node", n}};
+        for (std::size_t q = 0; q < 3; ++q) node[vars[q]] = bounds_json(et, et.bounds(rows, q, 0, 3), vars, 0);
+        nodes.push_back(node);
+    }
+    json elements = json::array();
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        const auto er = ct.element_rows(N);
+        const Rows& rows = et.prepare(er.rows, storage);
+        json ends = json::object();
+        for (std::size_t q = 0; q < L.end_names.size(); ++q)
+            ends[L.end_names[q]] = bounds_json(et, et.bounds(rows, L.end(q), L.end(0), L.end(L.end_names.size())), L.end_names, L.end(0));
+        json st = json::array();
+        for (std::size_t q = 0; q < ElementLayout::stations; ++q)
+            st.push_back(bounds_json(et, et.bounds(rows, L.station(q), L.station(0), L.station(ElementLayout::stations)), stations,
+                                     L.station(0)));
+        const SpanBounds sb = et.span_bounds(rows, L, er.samples);
+        const auto span = [&](const SpanExtreme& x) {
+            return json{{"M", x.peak.value}, {"s", x.peak.s}, {"governs", governs_json(et, x.extreme)}};
+        };
+        json element = {{"element", N}, {"general", ends}, {"stations", st}, {"moment", {{"max", span(sb.max)}, {"min", span(sb.min)}}}};
+        if constexpr (Results<K>::has_soil) {
+            json pr = json::array();
+            for (std::size_t q = 0; q < ElementLayout::stations; ++q)
+                pr.push_back(bounds_json(et, et.bounds(rows, L.pressure(q), L.pressure(0), L.pressure(ElementLayout::stations)),
+                                         pressures, L.pressure(0)));
+            element["compression"] = pr;
+        }
+        elements.push_back(element);
+    }
+    json supports = json::array();
+    for (std::size_t r = 0; r < ct.supports.size(); ++r) {
+        const std::int32_t n = ct.supports[r].node;
+        const Rows cases = ct.support_rows(r);
+        const Rows& rows = et.prepare(cases, storage);
+        for (int I = 1; I <= 3; ++I)
+            if (md.PN[n].W[I] > md.NA) {
+                json s = bounds_json(et, et.bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), vars, 0);
+                supports.push_back({{"node", n}, {"variable", variable_name(I)}, {"max", s["max"]}, {"min", s["min"]}});
+            }
+    }
+    return {{"name", et.envelope.name},
+            {"by", et.envelope.by_rule() ? "rule" : "combinations"},
+            {"nodes", nodes},
+            {"elements", elements},
+            {"reactions", supports}};
+}
+
+// Add "cases" ("dati" first), "combinations" and "envelopes" to the document.
+template <CaseKind K>
+void add_cases_json(nlohmann::ordered_json& doc, Model<K::m>& md, CaseTables<K>& ct)
+{
+    using json = nlohmann::ordered_json;
+    json cases = json::array();
+    for (std::size_t k = 0; k < ct.cases.size(); ++k) {
+        Rows rows;
+        for (std::size_t r = 0; r < ct.supports.size(); ++r) rows.push_back(ct.support_rows(r)[k]);
+        cases.push_back(state_json<K>(md, ct, ct.cases[k], rows));
+    }
+    json combinations = json::array();
+    for (std::size_t j = 0; j < ct.file.combinations.size(); ++j) {
+        const std::vector<Taken> f = ct.factors(ct.file.combinations[j]);
+        Rows rows;
+        for (std::size_t r = 0; r < ct.supports.size(); ++r) rows.push_back(combine(ct.support_rows(r), f, 3));
+        json c = state_json<K>(md, ct, ct.combination_state(j), rows);
+        json factors = json::object();
+        for (const Factor& x : ct.file.combinations[j].factors) factors[x.name] = x.value;
+        c["factors"] = factors;
+        combinations.push_back(c);
+    }
+    json envelopes = json::array();
+    for (const Envelope& v : ct.file.envelopes) envelopes.push_back(envelope_json<K>(md, ct, ct.envelope_tables(v)));
+    doc["cases"] = cases;
+    doc["combinations"] = combinations;
+    doc["envelopes"] = envelopes;
+}
+
+}  // namespace tvx
