@@ -3,6 +3,7 @@
 // loads on it.
 #include "winkler_beam.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "elementary.hpp"
@@ -284,6 +285,45 @@ SpanState cut_state(const Cut& c, double s)
 
 EndLoads minus(const EndLoads& a, const EndLoads& b) { return {a.zi - b.zi, a.Bi - b.Bi, 0, a.zj - b.zj, a.Bj - b.Bj, 0}; }
 
+// A patch no wider than narrow_patch of the shorter of LE and 1/ALPHA is
+// taken instead as the forces q*da over it, by the three-point Gauss rule:
+// the cut at a is smooth in a, and what the rule leaves out is below 1e-15
+// of the patch's effect, while the difference of the two cuts would lose
+// the digits of LE/(s2 - s1).
+constexpr double narrow_patch = 0.01;
+
+bool narrow(const ETYPE& t, double LE, const PatchLoad& q)
+{
+    return (q.s2 - q.s1) * std::max(1 / LE, WinklerBeam::alpha(t)) <= narrow_patch;
+}
+
+// f(a, W) at the three Gauss points a of [a1, a2] with their shares W of q.
+template <class F>
+void gauss3(double q, double a1, double a2, F f)
+{
+    const double h = (a2 - a1) / 2;
+    const double mid = (a1 + a2) / 2;
+    const double r = h * std::sqrt(0.6);
+    f(mid - r, (q * h) * (5.0 / 9));
+    f(mid, (q * h) * (8.0 / 9));
+    f(mid + r, (q * h) * (5.0 / 9));
+}
+
+void add(EndLoads& e, const EndLoads& x)
+{
+    e.zi = e.zi + x.zi;
+    e.Bi = e.Bi + x.Bi;
+    e.zj = e.zj + x.zj;
+    e.Bj = e.Bj + x.Bj;
+}
+
+void add(SpanState& st, const SpanState& x)
+{
+    st.T = st.T + x.T;
+    st.M = st.M + x.M;
+    st.w = st.w + x.w;
+}
+
 }  // namespace
 
 static_assert(SpanLoadKind<WinklerBeam>);
@@ -308,7 +348,11 @@ std::array<double, 6> WinklerBeam::patch_load(const Model<m>& md, int N, const P
 {
     const ELEM<m>& el = md.PA[N];
     const ETYPE& t = md.PT[el.KE];
-    return global_end_loads(el, minus(cut_ends(cut(t, el.LE, q.s1, 0, q.q)), cut_ends(cut(t, el.LE, q.s2, 0, q.q))));
+    if (!narrow(t, el.LE, q))
+        return global_end_loads(el, minus(cut_ends(cut(t, el.LE, q.s1, 0, q.q)), cut_ends(cut(t, el.LE, q.s2, 0, q.q))));
+    EndLoads e;
+    gauss3(q.q, q.s1, q.s2, [&](double a, double W) { add(e, cut_ends(cut(t, el.LE, a, W, 0))); });
+    return global_end_loads(el, e);
 }
 
 SpanState WinklerBeam::point_state(const Model<m>& md, int N, const PointLoad& p, double s)
@@ -324,9 +368,17 @@ SpanState WinklerBeam::patch_state(const Model<m>& md, int N, const PatchLoad& q
 {
     const ELEM<m>& el = md.PA[N];
     const ETYPE& t = md.PT[el.KE];
-    const SpanState a = cut_state(cut(t, el.LE, q.s1, 0, q.q), s);
-    const SpanState b = cut_state(cut(t, el.LE, q.s2, 0, q.q), s);
-    return {a.T - b.T, a.M - b.M, 0, a.w - b.w};
+    if (!narrow(t, el.LE, q)) {
+        const SpanState a = cut_state(cut(t, el.LE, q.s1, 0, q.q), s);
+        const SpanState b = cut_state(cut(t, el.LE, q.s2, 0, q.q), s);
+        return {a.T - b.T, a.M - b.M, 0, a.w - b.w};
+    }
+    // The forces before s and those after it, each smooth in a.
+    const double split = std::min(std::max(s, q.s1), q.s2);
+    SpanState st;
+    for (const auto& [a1, a2] : {std::pair{q.s1, split}, std::pair{split, q.s2}})
+        if (a1 < a2) gauss3(q.q, a1, a2, [&](double a, double W) { add(st, cut_state(cut(t, el.LE, a, W, 0), s)); });
+    return st;
 }
 
 double WinklerBeam::deflection(const Model<m>& md, int N, const Vec1<double>& U, double s)

@@ -61,14 +61,18 @@ void unit_end(Model<m>& md, int N, int k)
     }
 }
 
-// The integral of f over [a, b] by Simpson's rule on n intervals.
+// The integral of f over [a, b] by the five-point Gauss rule on n equal
+// intervals.
 template <class F>
-double simpson(F f, double a, double b, int n = 2000)
+double integral(F f, double a, double b, int n = 20)
 {
+    const double x[5] = {-0.9061798459386640, -0.5384693101056831, 0, 0.5384693101056831, 0.9061798459386640};
+    const double w[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665, 0.2369268850561891};
     const double h = (b - a) / n;
-    double sum = f(a) + f(b);
-    for (int k = 1; k < n; ++k) sum += (k % 2 ? 4 : 2) * f(a + k * h);
-    return sum * h / 3;
+    double sum = 0;
+    for (int k = 0; k < n; ++k)
+        for (int g = 0; g < 5; ++g) sum += w[g] * f(a + h * (k + 0.5 + x[g] / 2));
+    return sum * h / 2;
 }
 
 }  // namespace tvx::test

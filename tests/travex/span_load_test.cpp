@@ -277,7 +277,7 @@ TEST(SpanState, EquivalentsAreTheLoadTimesTheShape)
         }
         for (const auto& [s1, s2] : {std::pair{0.0, 1.5}, {0.9, 3.1}, {2.5, L}}) {
             const ElementEnd end = e.patch({s1, s2, q}, k / 2);
-            EXPECT_NEAR(q * simpson(N, s1, s2), k % 2 ? end.B : end.z, 1e-12 * q * L * L) << s1;
+            EXPECT_NEAR(q * integral(N, s1, s2), k % 2 ? end.B : end.z, 1e-12 * q * L * L) << s1;
         }
     }
 }

@@ -199,25 +199,25 @@ TEST(PatchLoad, WholeSpanIsTheUniformLoad)
 }
 
 // A patch of resultant P over [a - c/2, a + c/2] tends to the point load P
-// at a as c^2, on soil and clear of it.
+// at a as c^2, on soil and clear of it, down to rounding at c = 1e-7.
 TEST(PatchLoad, ShrinkingPatchTendsToThePointLoad)
 {
     const double L = 4, P = -10, a = 1.3;
     for (double aL : {0.0, 2.5}) {
         OneElement e(kf_for(aL, L), L, 0.6, 0.8);
         const std::array<double, 6> point = e.point({a, P});
-        for (double c : {1e-2, 1e-4}) {
+        for (double c : {1e-2, 1e-4, 1e-7}) {
             SCOPED_TRACE(testing::Message() << aL << " " << c);
             const double s1 = a - c / 2, s2 = a + c / 2;
             const PatchLoad patch{s1, s2, P / (s2 - s1)};
-            const double tol = std::fabs(P) * L * std::max(c * c, 1e-10);
+            const double tol = std::fabs(P) * L * std::max(c * c, 1e-12);
             const std::array<double, 6> eq = e.patch(patch);
             for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(eq[k], point[k], tol) << k;
             for (double s : {0.0, 0.5, 2.0, 3.5, L}) {
                 const SpanState sp = e.patch_at(patch, s), pt = e.point_at({a, P}, s);
                 EXPECT_NEAR(sp.T, pt.T, tol) << s;
                 EXPECT_NEAR(sp.M, pt.M, tol * L) << s;
-                EXPECT_NEAR(sp.w, pt.w, std::max(c * c, 1e-10) * std::fabs(P) * L * L * L / EJ) << s;
+                EXPECT_NEAR(sp.w, pt.w, std::max(c * c, 1e-12) * std::fabs(P) * L * L * L / EJ) << s;
             }
         }
     }
@@ -298,7 +298,7 @@ TEST(SpanState, EquivalentsAreTheLoadTimesTheShape)
             }
             for (const auto& [s1, s2] : {std::pair{0.0, 1.5}, {0.9, 3.1}, {2.5, L}}) {
                 const ElementEnd end = element_end(e.el(), e.patch({s1, s2, q}), k / 2);
-                EXPECT_NEAR(q * simpson(N, s1, s2), k % 2 ? end.B : end.z, 1e-10 * q * L * L) << s1;
+                EXPECT_NEAR(q * integral(N, s1, s2), k % 2 ? end.B : end.z, 1e-10 * q * L * L) << s1;
             }
         }
     }
@@ -335,8 +335,9 @@ TEST(SpanState, EndsAreTheEquivalents)
 
 // The equivalents and the state change continuously with the soil: from KF = 0
 // to ALPHA*L = 1e-6, and where a piece of the cut element crosses the series
-// limits of its stiffness (ALPHA*x = 0.1) and of its shape (ALPHA*x = 1).
-TEST(Continuity, SoilFromNothingAndAcrossTheSeriesLimits)
+// limits of its stiffness (ALPHA*x = 0.1) and of its shape (ALPHA*x = 1); and
+// with the width of a patch where it is first taken as forces over it.
+TEST(Continuity, SoilFromNothingAcrossTheSeriesLimitsAndNarrowPatches)
 {
     const double L = 4, a = 1, P = -10;
     auto values = [&](double KF) {
@@ -362,6 +363,20 @@ TEST(Continuity, SoilFromNothingAndAcrossTheSeriesLimits)
         SCOPED_TRACE(testing::Message() << k1 << " " << k2);
         const std::vector<double> v1 = values(k1), v2 = values(k2);
         for (std::size_t n = 0; n < v1.size(); ++n) EXPECT_NEAR(v1[n], v2[n], 1e-10 * std::fabs(P) * L) << n;
+    }
+    // A patch as wide as 0.01 of the shorter of L and 1/ALPHA, where it turns
+    // from two cuts to forces over it.
+    for (double aL : {0.0, 2.5}) {
+        SCOPED_TRACE(aL);
+        OneElement e(kf_for(aL, L), L);
+        const double c = 0.01 / std::max(1 / L, aL / L);
+        const PatchLoad q1{a, a + c * (1 - 1e-12), P}, q2{a, a + c * (1 + 1e-12), P};
+        const std::array<double, 6> e1 = e.patch(q1), e2 = e.patch(q2);
+        for (std::size_t n = 0; n < 6; ++n) EXPECT_NEAR(e1[n], e2[n], 1e-10 * std::fabs(P * c) * L) << n;
+        for (double s : {0.0, a + c / 3, 3.0}) {
+            EXPECT_NEAR(e.patch_at(q1, s).T, e.patch_at(q2, s).T, 1e-10 * std::fabs(P * c)) << s;
+            EXPECT_NEAR(e.patch_at(q1, s).M, e.patch_at(q2, s).M, 1e-10 * std::fabs(P * c) * L) << s;
+        }
     }
 }
 
