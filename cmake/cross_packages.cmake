@@ -37,6 +37,14 @@ file(GLOB TVX_TOMLPP_CONFIG_DIR /usr/lib/*/cmake/tomlplusplus)
 tvx_host_header_package(tomlplusplus tomlplusplus::tomlplusplus ${TVX_TOMLPP_CONFIG_DIR}
   toml++ DEFINITIONS TOML_HEADER_ONLY=1)
 
+# OpenMP's runtime linked in as well: the compiler's static libgomp, where
+# FindOpenMP would take the import library of its DLL.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgomp.a OUTPUT_VARIABLE TVX_LIBGOMP
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(IS_ABSOLUTE "${TVX_LIBGOMP}" AND EXISTS "${TVX_LIBGOMP}")
+  set(OpenMP_gomp_LIBRARY ${TVX_LIBGOMP} CACHE FILEPATH "The static OpenMP runtime of the cross build" FORCE)
+endif()
+
 if(TVX_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)

@@ -19,6 +19,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Windows keeps the stack aligned to 16 bytes, and GCC may assume 32 for the
+# AVX2 kernels' spills: the assembler writes every aligned vector move as an
+# unaligned one, which is as fast on aligned data.
+set(CMAKE_C_FLAGS_INIT -Wa,-muse-unaligned-vector-move)
+set(CMAKE_CXX_FLAGS_INIT -Wa,-muse-unaligned-vector-move)
+
 # The C and C++ runtimes, the POSIX threads and OpenMP libraries linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
