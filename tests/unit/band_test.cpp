@@ -382,7 +382,11 @@ TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
                           {517, 97, all},   {421, 161, all},  {437, 307, {1, 8}}, {611, 606, {4}}};
     const Kind kinds[] = {Kind::definite, Kind::integers, Kind::overflow, Kind::empty_rows};
     // Every thread count asked for, whatever the machine's load.
+#ifdef _WIN32
+    _putenv_s("OMP_DYNAMIC", "false");
+#else
     setenv("OMP_DYNAMIC", "false", 1);
+#endif
     std::mt19937_64 rng(777);
     Features seen[4];
     for (const Size& sz : sizes) {
