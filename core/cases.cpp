@@ -1,6 +1,7 @@
 #include "cases.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -162,6 +163,122 @@ LoadCase read_case(const std::string& file, const toml::table& t)
     return c;
 }
 
+Vehicle read_vehicle(const std::string& file, const toml::table& t)
+{
+    const Entry e(file, t, {"name", "wheels", "lane_load"});
+    Vehicle v;
+    v.name = e.name();
+    v.at = e.at("name");
+    for (const toml::table* w : e.tables("wheels")) {
+        const Entry x(file, *w, {"dx", "dy", "Fz"});
+        v.wheels.push_back({x.real("dx"), x.real("dy"), x.real("Fz"), x.at()});
+    }
+    if (const toml::table* l = e.table("lane_load")) {
+        const Entry x(file, *l, {"q", "width"});
+        v.has_lane_load = true;
+        v.q = x.real("q");
+        v.width = x.real("width");
+        v.lane_load_at = x.at();
+        if (!(v.width > 0)) case_error(file, x.get("width") ? x.at("width") : x.at(), "larghezza del carico di corsia non positiva");
+    }
+    if (v.wheels.empty() && !v.has_lane_load) case_error(file, v.at, "veicolo vuoto: nessuna ruota (wheels) ne' carico di corsia");
+    return v;
+}
+
+Lane read_lane(const std::string& file, const toml::table& t)
+{
+    const Entry e(file, t, {"name", "path", "step", "both_directions"});
+    Lane l;
+    l.name = e.name();
+    l.at = e.at("name");
+    const toml::node* p = e.get("path");
+    if (!p) case_error(file, l.at, "manca il percorso (path = [ [x, y], ... ])");
+    const toml::array* a = p->as_array();
+    const std::string shape = "\"path\" deve essere una lista di punti [ [x, y], ... ]";
+    if (!a) case_error(file, pos_of(p->source()), shape);
+    for (const toml::node& q : *a) {
+        const toml::array* xy = q.as_array();
+        if (!xy || xy->size() != 2) case_error(file, pos_of(q.source()), shape);
+        l.path.push_back({Entry::real_value(file, *xy->get(0), "path"), Entry::real_value(file, *xy->get(1), "path")});
+        l.path_at.push_back(pos_of(q.source()));
+    }
+    if (l.path.size() < 2) case_error(file, pos_of(p->source()), "il percorso vuole almeno due punti");
+    for (std::size_t i = 1; i < l.path.size(); ++i)
+        if (l.path[i] == l.path[i - 1]) case_error(file, l.path_at[i], "due punti consecutivi del percorso coincidono");
+    if (const toml::node* s = e.get("step")) {
+        l.step = Entry::real_value(file, *s, "step");
+        l.step_at = pos_of(s->source());
+        if (!(l.step > 0)) case_error(file, l.step_at, "passo della corsia non positivo");
+    }
+    if (const toml::node* b = e.get("both_directions")) {
+        if (!b->is_boolean()) case_error(file, pos_of(b->source()), "\"both_directions\" vale true oppure false");
+        l.both_directions = *b->value<bool>();
+    }
+    return l;
+}
+
+Moving read_moving(const std::string& file, const toml::table& t)
+{
+    const Entry e(file, t, {"name", "vehicles", "lanes", "factor", "add"});
+    Moving v;
+    v.name = e.name();
+    v.at = e.at("name");
+    for (const char* k : {"vehicles", "lanes"})
+        if (!e.get(k) || e.names(*e.get(k), k).empty())
+            case_error(file, v.at, "mancano i nomi di \"" + std::string(k) + "\" = [\"...\"]");
+    v.vehicles = e.names(*e.get("vehicles"), "vehicles");
+    v.lanes = e.names(*e.get("lanes"), "lanes");
+    if (const toml::node* a = e.get("add")) v.add = e.names(*a, "add");
+    if (e.get("factor")) v.factor = e.real("factor");
+    return v;
+}
+
+Influence read_influence(const std::string& file, const toml::table& t)
+{
+    const Entry e(file, t, {"name", "quantity", "node", "variable", "element", "s"});
+    Influence f;
+    f.name = e.name();
+    f.at = e.at("name");
+    const toml::node* q = e.get("quantity");
+    if (!q) case_error(file, f.at, "manca \"quantity\"");
+    static const std::pair<std::string_view, InfluenceQuantity> quantities[] = {
+        {"z", InfluenceQuantity::z},         {"rotx", InfluenceQuantity::rotx},     {"roty", InfluenceQuantity::roty},
+        {"reaction", InfluenceQuantity::reaction}, {"moment", InfluenceQuantity::moment}, {"shear", InfluenceQuantity::shear},
+        {"torque", InfluenceQuantity::torque}};
+    const std::optional<std::string> name = q->value<std::string>();
+    const auto* found = std::find_if(std::begin(quantities), std::end(quantities),
+                                     [&](const auto& x) { return q->is_string() && x.first == *name; });
+    if (found == std::end(quantities))
+        case_error(file, pos_of(q->source()),
+                   "grandezza sconosciuta: \"quantity\" vale z, rotx, roty, reaction, moment, shear oppure torque");
+    f.quantity = found->second;
+    const auto none = [&](std::initializer_list<const char*> keys) {
+        for (const char* k : keys)
+            if (e.get(k)) case_error(file, e.at(k), "\"" + std::string(k) + "\" non vale per \"" + *name + "\"");
+    };
+    if (at_node(f.quantity)) {
+        none({"element", "s"});
+        f.node = e.index("node");
+        f.where = e.at("node");
+        if (f.quantity == InfluenceQuantity::reaction) {
+            const toml::node* v = e.get("variable");
+            if (!v) case_error(file, f.at, "manca \"variable\" (z, rotx oppure roty)");
+            const std::optional<std::string> var = v->value<std::string>();
+            const int I = !v->is_string() ? 0 : *var == "z" ? 1 : *var == "rotx" ? 2 : *var == "roty" ? 3 : 0;
+            if (I == 0) case_error(file, pos_of(v->source()), "\"variable\" vale z, rotx oppure roty");
+            f.variable = I;
+        } else
+            none({"variable"});
+    } else {
+        none({"node", "variable"});
+        f.element = e.index("element");
+        f.where = e.at("element");
+        if (!e.get("s")) case_error(file, f.at, "manca \"s\"");
+        f.s = e.real("s");
+    }
+    return f;
+}
+
 // A table keeps its keys sorted; the order in which they were written.
 template <class T>
 void sort_as_written(std::vector<T>& v)
@@ -274,9 +391,51 @@ void check_names(const CaseFile& cf)
                     case_error(file, n.at, "il caso \"" + printable(n.name) + "\" compare due volte nei gruppi esclusivi");
             }
     }
+    const auto unique = [&](const auto& entries, const char* what) {
+        std::map<std::string, FilePos> seen;
+        for (const auto& x : entries)
+            if (!seen.emplace(x.name, x.at).second)
+                case_error(file, x.at,
+                           std::string(what) + " \"" + printable(x.name) + "\" gia' definito alla riga " + std::to_string(seen[x.name].line));
+        return seen;
+    };
+    const std::map<std::string, FilePos> vehicles = unique(cf.vehicles, "veicolo");
+    const std::map<std::string, FilePos> lanes = unique(cf.lanes, "corsia");
+    unique(cf.movings, "carico mobile");
+    unique(cf.influences, "superficie d'influenza");
+    for (const Moving& v : cf.movings) {
+        for (const NameRef& n : v.vehicles)
+            if (!vehicles.count(n.name)) case_error(file, n.at, "veicolo \"" + printable(n.name) + "\" inesistente");
+        for (const NameRef& n : v.lanes)
+            if (!lanes.count(n.name)) case_error(file, n.at, "corsia \"" + printable(n.name) + "\" inesistente");
+        for (const NameRef& n : v.add)
+            if (!cases.count(n.name) && !combinations.count(n.name) && !envelopes.count(n.name))
+                case_error(file, n.at, "caso, combinazione o inviluppo \"" + printable(n.name) + "\" inesistente");
+    }
 }
 
 }  // namespace
+
+std::vector<LanePosition> lane_positions(const std::vector<std::array<double, 2>>& path, double step)
+{
+    std::vector<LanePosition> out;
+    double start = 0;  // distance of the current leg's first point from the path's
+    double next = 0;   // distance of the next position
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const double dx = path[i][0] - path[i - 1][0];
+        const double dy = path[i][1] - path[i - 1][1];
+        const double L = std::hypot(dx, dy);
+        const double cx = dx / L;
+        const double cy = dy / L;
+        for (; next < start + L; next = static_cast<double>(out.size()) * step) {
+            const double t = (next - start) / L;
+            out.push_back({path[i - 1][0] + (t * dx), path[i - 1][1] + (t * dy), cx, cy, next});
+        }
+        start = start + L;
+        if (i + 1 == path.size()) out.push_back({path[i][0], path[i][1], cx, cy, start});
+    }
+    return out;
+}
 
 CaseFile read_case_file(const std::string& file, std::string_view text)
 {
@@ -288,7 +447,7 @@ CaseFile read_case_file(const std::string& file, std::string_view text)
     }
     CaseFile cf;
     cf.file = file;
-    const Entry top(file, root, {"listing", "case", "combination", "envelope"});
+    const Entry top(file, root, {"listing", "case", "combination", "envelope", "vehicle", "lane", "moving", "influence"});
     if (const toml::node* l = top.get("listing")) {
         if (!l->is_boolean()) case_error(file, pos_of(l->source()), "\"listing\" vale true oppure false");
         cf.listing = *l->value<bool>();
@@ -304,6 +463,10 @@ CaseFile read_case_file(const std::string& file, std::string_view text)
     each("case", [&](const toml::table& t) { cf.cases.push_back(read_case(file, t)); });
     each("combination", [&](const toml::table& t) { cf.combinations.push_back(read_combination(file, t)); });
     each("envelope", [&](const toml::table& t) { cf.envelopes.push_back(read_envelope(file, t)); });
+    each("vehicle", [&](const toml::table& t) { cf.vehicles.push_back(read_vehicle(file, t)); });
+    each("lane", [&](const toml::table& t) { cf.lanes.push_back(read_lane(file, t)); });
+    each("moving", [&](const toml::table& t) { cf.movings.push_back(read_moving(file, t)); });
+    each("influence", [&](const toml::table& t) { cf.influences.push_back(read_influence(file, t)); });
     check_names(cf);
     return cf;
 }

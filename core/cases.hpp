@@ -5,12 +5,15 @@
 // run before any analysis, as the other data errors do (code 106).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "deck_plan.hpp"
 #include "failure.hpp"
 #include "model.hpp"
 #include "textfile.hpp"
@@ -101,13 +104,90 @@ struct Envelope {
     bool by_rule() const { return combinations.empty(); }
 };
 
+// A wheel of a vehicle: its offsets from the reference point, along and
+// across the direction of travel, and its load along z.
+struct Wheel {
+    double dx = 0, dy = 0, Fz = 0;
+    FilePos at;
+};
+
+struct Vehicle {
+    std::string name;
+    FilePos at;
+    std::vector<Wheel> wheels;
+    bool has_lane_load = false;  // a load q per unit area over a strip of the width, centred on the lane
+    double q = 0, width = 0;
+    FilePos lane_load_at;
+};
+
+// A polyline on the plan followed by a vehicle's reference point, in steps
+// of step (0: a tenth of the shortest element).
+struct Lane {
+    std::string name;
+    FilePos at;
+    std::vector<std::array<double, 2>> path;
+    std::vector<FilePos> path_at;
+    double step = 0;
+    FilePos step_at;
+    bool both_directions = false;
+};
+
+struct Moving {
+    std::string name;
+    FilePos at;
+    std::vector<NameRef> vehicles, lanes, add;
+    double factor = 1;
+};
+
+// One quantity whose influence surface is asked for: at a node (z, rotx,
+// roty), a support's reaction (node and variable), or at the abscissa s of
+// an element, from the node written first on its line (moment, shear,
+// torque).
+enum class InfluenceQuantity { z, rotx, roty, reaction, moment, shear, torque };
+
+struct Influence {
+    std::string name;
+    FilePos at;
+    InfluenceQuantity quantity = InfluenceQuantity::z;
+    std::int32_t node = 0;
+    int variable = 0;  // 1 z, 2 rotx, 3 roty, for a reaction
+    std::int32_t element = 0;
+    double s = 0;
+    FilePos where;  // the node or the element
+};
+
+inline bool at_node(InfluenceQuantity q) { return q <= InfluenceQuantity::reaction; }
+
 struct CaseFile {
     std::string file;     // the name as given, for messages
     bool listing = true;  // per case and combination, the report's sections
     std::vector<LoadCase> cases;
     std::vector<Combination> combinations;
     std::vector<Envelope> envelopes;
+    std::vector<Vehicle> vehicles;
+    std::vector<Lane> lanes;
+    std::vector<Moving> movings;
+    std::vector<Influence> influences;
 };
+
+// The step of a lane: as given, or a tenth of the shortest element.
+template <int m>
+double lane_step(const Lane& l, const Model<m>& md)
+{
+    if (l.step > 0) return l.step;
+    double shortest = 0;
+    for (std::int32_t N = 1; N <= md.ne(); ++N) shortest = N == 1 ? md.PA[N].LE : std::min(shortest, md.PA[N].LE);
+    return shortest / 10;
+}
+
+// The positions of the reference point along a lane's path, every step from
+// its start, and its end; the direction of travel at each.
+struct LanePosition {
+    double x = 0, y = 0;  // the reference point
+    double cx = 1, cy = 0;  // the unit vector of travel
+    double along = 0;       // the distance travelled from the start of the path
+};
+std::vector<LanePosition> lane_positions(const std::vector<std::array<double, 2>>& path, double step);
 
 // The failure of a case file: code 106 with the file, line and column.
 [[noreturn]] void case_error(const std::string& file, FilePos at, const std::string& what);
@@ -160,6 +240,31 @@ void check_case_file(const CaseFile& cf, const Model<m>& md)
             on_element(l.element, l.a, "carico ripartito da a", l.at);
             on_element(l.element, l.b, "carico ripartito fino a b", l.at);
         }
+    }
+    for (const Influence& f : cf.influences) {
+        if (at_node(f.quantity)) {
+            node(f.node, f.where);
+            if (f.quantity == InfluenceQuantity::reaction && md.PN[f.node].W[f.variable] <= md.NA)
+                case_error(cf.file, f.where,
+                           "reazione di una variabile libera: nodo " + std::to_string(f.node) + ", variabile " + var_names[f.variable - 1]);
+        } else {
+            element(f.element, f.where);
+            on_element(f.element, f.s, "s", f.where);
+        }
+    }
+    if (cf.lanes.empty()) return;
+    const DeckPlan plan = deck_plan(md);
+    for (const Lane& l : cf.lanes) {
+        for (std::size_t i = 0; i < l.path.size(); ++i)
+            if (!plan.on_deck({l.path[i][0], l.path[i][1]}))
+                case_error(cf.file, l.path_at[i],
+                           "corsia \"" + printable(l.name) + "\" fuori dall'impalcato nel punto (" + fixed(l.path[i][0], 0, 4) + ", " +
+                               fixed(l.path[i][1], 0, 4) + ")");
+        for (const LanePosition& p : lane_positions(l.path, lane_step(l, md)))
+            if (!plan.on_deck({p.x, p.y}))
+                case_error(cf.file, l.at,
+                           "corsia \"" + printable(l.name) + "\" fuori dall'impalcato nel punto (" + fixed(p.x, 0, 4) + ", " +
+                               fixed(p.y, 0, 4) + ")");
     }
 }
 

@@ -654,6 +654,7 @@ Bad bad_cases(const char* name, std::string toml, const std::string& line)
     return Bad{name, Program::travex, two_beams, "case", Setup::none, 106, case_error(line), true, false, 0, std::move(toml)};
 }
 const std::string g2 = "[[case]]\nname = \"G2\"\n";
+const std::string lane = "[[lane]]\nname = \"L\"\npath = [ [0.0, 0.0], [8.0, 0.0] ]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     CaseFile, Catalogue,
@@ -685,6 +686,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "[[case]]\nname = \"Q1\"\n[[case]]\nname = \"Q2\"\n[[envelope]]\nname = \"E\"\npermanent = { dati = [1.0, 1.35] }\n"
                   "variable = { Q1 = 1.5, Q2 = 1.5 }\nexclusive = [ [\"Q1\", \"Q2\"], [\"Q2\"] ]\n",
                   "9, colonna 30: il caso \"Q2\" compare due volte nei gruppi esclusivi"),
+        bad_cases("EmptyVehicle", "[[vehicle]]\nname = \"T\"\nwheels = []\n",
+                  "2, colonna 8: veicolo vuoto: nessuna ruota (wheels) ne' carico di corsia"),
+        bad_cases("LaneStepNotPositive", lane + "step = 0.0\n", "4, colonna 8: passo della corsia non positivo"),
+        bad_cases("LaneOffTheDeck", "[[lane]]\nname = \"L\"\npath = [ [0.0, 0.0], [8.0, 0.5] ]\n",
+                  "3, colonna 22: corsia \"L\" fuori dall'impalcato nel punto (8.0000, 0.5000)"),
+        bad_cases("LaneUnknownInAMoving",
+                  lane + "[[vehicle]]\nname = \"T\"\nwheels = [ { Fz = -100.0 } ]\n[[moving]]\nname = \"M\"\nvehicles = [\"T\"]\n"
+                         "lanes = [\"L\", \"L2\"]\n",
+                  "10, colonna 15: corsia \"L2\" inesistente"),
+        bad_cases("UnknownQuantity", "[[influence]]\nname = \"I\"\nquantity = \"bending\"\nelement = 1\ns = 1.0\n",
+                  "3, colonna 12: grandezza sconosciuta: \"quantity\" vale z, rotx, roty, reaction, moment, shear oppure torque"),
         Bad{"SoilSettlementOnAFreeVariable", Program::travexsoil, two_soil_beams, "case", Setup::none, 217,
             case_error("3, colonna 16: cedimento su una variabile libera: nodo 2, variabile roty", "TRAVEXSOIL"), true, false, 0,
             g2 + "settlement = [ { node = 2, roty = 0.001 } ]\n"}),
