@@ -447,7 +447,10 @@ public:
     void node_view(Canvas& c, double y0, const PlanNodeValues& nv) const
     {
         f_.top = y0 + title_height;
-        const auto [lo, hi] = finite_range(nv.values);
+        // Plain names, not a structured binding: the colour lambda below
+        // captures them, which not every compiler accepts of a binding.
+        const std::pair<double, double> range = finite_range(nv.values);
+        const double lo = range.first, hi = range.second;
         heading(c, y0, nv.title + "   (max " + label(hi) + ", min " + label(lo) + ")");
         auto colour = [&](double v) -> const char* {
             if (!std::isfinite(v)) return not_finite_colour;
