@@ -192,15 +192,21 @@ public:
     // of a data file; then the refinement loop for all, and the final forces.
     void solve(std::vector<CaseState<m>>& states, std::size_t first)
     {
+        std::vector<Vec1<double>> P(states.size(), Vec1<double>(static_cast<std::size_t>(md_.NEQ), 0.0));
+        for (std::size_t c = first; c < states.size(); ++c) place_loads(states[c], P[c]);
+        solve_placed(states, P, first);
+    }
+
+    // The same for loads already placed: P[c] holds the loads of the free
+    // variables of states[c], states[c].U the prescribed values at the
+    // constrained ones and 0 at the free ones, states[c].SE one entry per
+    // element.
+    void solve_placed(std::vector<CaseState<m>>& states, const std::vector<Vec1<double>>& P, std::size_t first)
+    {
         const std::size_t n = states.size();
-        const std::size_t neq = static_cast<std::size_t>(md_.NEQ);
-        std::vector<Vec1<double>> P(n, Vec1<double>(neq, 0.0));
-        std::vector<Vec1<double>> S(n, Vec1<double>(neq, 0.0));
+        std::vector<Vec1<double>> S(n, Vec1<double>(static_cast<std::size_t>(md_.NEQ), 0.0));
         std::vector<std::size_t> active;
-        for (std::size_t c = first; c < n; ++c) {
-            place_loads(states[c], P[c]);
-            active.push_back(c);
-        }
+        for (std::size_t c = first; c < n; ++c) active.push_back(c);
         const std::vector<std::size_t> all = active;
         std::vector<double> DOT2(n, 0.0);
         std::int32_t LOOP = 0;

@@ -48,6 +48,14 @@ struct SpanState {
     double w = 0;
 };
 
+// The shear T, bending moment M and torque Mt at one abscissa of an
+// element, with the signs of the report's general solution.
+struct SectionForces {
+    double T = 0;
+    double M = 0;
+    double Mt = 0;
+};
+
 // clang-format off
 // An element kind that takes point and patch loads. The nodal equivalents
 // are in the layout of span_loads(): z, rotx, roty of IE, then of JE, in

@@ -120,6 +120,17 @@ struct GrillageBeam {
                  ((((TI * 3) * LE) / 4) + SM0) - (((LE * LE) * (PNE * 9)) / 32), ((TI * LE) + SM0) - (((LE * LE) * PNE) / 2)}};
     }
 
+    // The forces at s of an element without span loads, from its SE: those
+    // of the general solution, T = TI, M(s) = SM0 + TI*s, Mt = Mti.
+    static SectionForces section_forces(const ELEM<m>& el, double s)
+    {
+        ELEM<m> bare = el;
+        bare.PNE = 0;
+        bare.MTE = 0;
+        const GeneralForces g = general_forces(bare);
+        return {g.TI, g.SM0 + g.TI * s, g.Mti};
+    }
+
     // Nodal solution, general solution of shears and torques, bending moments
     // at five stations.
     static void report_forces(Model<m>& md, Report& out);

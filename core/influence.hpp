@@ -1,0 +1,184 @@
+// Influence surfaces: the value of one quantity (a displacement of a node, a
+// support reaction, a force at a section of an element) for a unit downward
+// load anywhere on the grillage, from one extra solve per quantity on the
+// run's factorisation.
+//
+// By the reciprocal theorem every such quantity of a load f (free of
+// settlements) is Q = Psi . f + q(f): Psi a displacement state of the whole
+// structure, one per quantity, and q the part that the loads on the
+// quantity's own element give with that element held at both ends.
+//  - z, rotx, roty of a node: Psi is the response to a unit force or couple
+//    at that variable; no q.
+//  - The reaction of a constrained variable (the force or couple the support
+//    gives the structure, with the sign of a load): Psi is the response to
+//    the prescribed value -1 of that variable, every other support held.
+//    Betti's theorem between the two states gives R = Psi . f, the load at
+//    the support itself included (it goes into the support directly).
+//  - The shear T, bending moment M or torque Mt of the general solution at
+//    s on element E: the nodal part of the force is a linear function
+//    c . u of E's six end displacements, and Psi is the response to the
+//    nodal loads c, the load work-conjugate to the force; q is the force at
+//    s of E's fixed-end state. Psi on E with the fixed-end state is the
+//    structure's deflection under a unit discontinuity at s of the
+//    displacement conjugate to the force.
+// A load on an element acts through its fixed-end equivalents; for the
+// element's exact shape functions these are the load times the shape, so
+// Psi . f of a force along an element is the force times the element's own
+// deflection of Psi there: the values along an element are exact, and a load
+// anywhere gives the value that solving it directly gives, up to rounding.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <vector>
+
+#include "case_solve.hpp"
+#include "model.hpp"
+#include "span_load.hpp"
+
+namespace tvx {
+
+// clang-format off
+// An element kind whose forces at a section have influence surfaces:
+// point and patch loads, and the forces at s of an element without span
+// loads from its generalised forces SE alone (linear in SE).
+template <class K>
+concept InfluenceKind = SpanLoadKind<K> && requires(const ELEM<K::m>& el, double s) {
+    { K::section_forces(el, s) } -> std::same_as<SectionForces>;
+};
+// clang-format on
+
+enum class InfluenceWhat { z, rotx, roty, reaction, moment, shear, torque };
+
+inline bool is_section_force(InfluenceWhat w)
+{
+    return w == InfluenceWhat::moment || w == InfluenceWhat::shear || w == InfluenceWhat::torque;
+}
+
+// One quantity: a variable (1 z, 2 rotx, 3 roty) of a node for z, rotx,
+// roty and reaction (a reaction only of a constrained variable), or the
+// abscissa s from IE (the lower node number) on an element for moment,
+// shear and torque. At the abscissa of a point load the shear and the
+// torque are those on the side of end j.
+struct InfluenceQuantity {
+    InfluenceWhat what = InfluenceWhat::z;
+    std::int32_t node = 0;
+    int var = 1;
+    std::int32_t element = 0;
+    double s = 0;
+};
+
+template <InfluenceKind K>
+struct InfluenceSurface {
+    static constexpr int m = K::m;
+
+    InfluenceQuantity quantity;
+    Vec1<double> U;  // Psi at every variable, as the model's U
+    bool converged = true;
+
+    // The quantity for loads Fz, Cx, Cy at node n; at a constrained variable
+    // only a reaction of it sees the load.
+    double nodal(const Model<m>& md, std::int32_t n, double Fz, double Cx, double Cy) const
+    {
+        const NODE& nd = md.PN[n];
+        return ((Fz * U[nd.W[1]]) + (Cx * U[nd.W[2]])) + (Cy * U[nd.W[3]]);
+    }
+
+    // The quantity for a point load on element N, s from IE.
+    double point(const Model<m>& md, std::int32_t N, const PointLoad& p) const
+    {
+        const double v = work(md, N, K::point_load(md, N, p));
+        return on_own_element(N) ? v + local(K::point_state(md, N, p, quantity.s)) : v;
+    }
+
+    // The quantity for a patch load on element N.
+    double patch(const Model<m>& md, std::int32_t N, const PatchLoad& q) const
+    {
+        const double v = work(md, N, K::patch_load(md, N, q));
+        return on_own_element(N) ? v + local(K::patch_state(md, N, q, quantity.s)) : v;
+    }
+
+    // The surface: the quantity for Fz = -1 at node n, or at s from IE on element N.
+    double at_node(const Model<m>& md, std::int32_t n) const { return nodal(md, n, -1, 0, 0); }
+    double on_element(const Model<m>& md, std::int32_t N, double s) const { return point(md, N, {s, -1, 0}); }
+
+private:
+    bool on_own_element(std::int32_t N) const { return is_section_force(quantity.what) && N == quantity.element; }
+
+    double local(const SectionForces& f) const
+    {
+        return quantity.what == InfluenceWhat::moment ? f.M : quantity.what == InfluenceWhat::shear ? f.T : f.Mt;
+    }
+    double local(const SpanState& st) const { return local(SectionForces{st.T, st.M, st.Mt}); }
+
+    // Psi . f for equivalents at the six end variables of element N.
+    double work(const Model<m>& md, std::int32_t N, const std::array<double, 6>& f) const
+    {
+        const Arr1<std::int32_t, 6> WE = equation_map(md, md.PA[N]);
+        double v = 0;
+        for (int k = 1; k <= 6; ++k) v = v + U[WE[k]] * f[static_cast<std::size_t>(k - 1)];
+        return v;
+    }
+};
+
+// The nodal loads work-conjugate to the force of q at its section: c[k]
+// the force for a unit value of end variable k of the element (z, rotx,
+// roty of IE, then of JE), every other variable zero. Calls ELEMENT for
+// the element (PC is overwritten).
+template <InfluenceKind K>
+std::array<double, 6> conjugate_loads(Model<K::m>& md, const InfluenceQuantity& q)
+{
+    constexpr int m = K::m;
+    K::ELEMENT(md, q.element);
+    const CHARELEM<m>& pc = md.PC;
+    ELEM<m> el = md.PA[q.element];
+    std::array<double, 6> c{};
+    for (int k = 1; k <= 6; ++k) {
+        for (int I = 1; I <= m; ++I) {
+            double C = 0;
+            for (int J = 1; J <= m; ++J) C = C + pc.D[I][J] * pc.A[J][k];
+            el.SE[I] = C;
+        }
+        const SectionForces f = K::section_forces(el, q.s);
+        c[static_cast<std::size_t>(k - 1)] =
+            q.what == InfluenceWhat::moment ? f.M : q.what == InfluenceWhat::shear ? f.T : f.Mt;
+    }
+    return c;
+}
+
+// The surfaces of the quantities, solved together on the factorised ST of
+// a run (the many-right-hand-side solve, with the refinement of a single
+// run); the model's results are left as they were.
+template <InfluenceKind K>
+std::vector<InfluenceSurface<K>> influence_surfaces(Model<K::m>& md, const std::vector<InfluenceQuantity>& quantities)
+{
+    constexpr int m = K::m;
+    const std::size_t neq = static_cast<std::size_t>(md.NEQ);
+    std::vector<CaseState<m>> states(quantities.size());
+    std::vector<Vec1<double>> P(quantities.size(), Vec1<double>(neq, 0.0));
+    for (std::size_t c = 0; c < quantities.size(); ++c) {
+        const InfluenceQuantity& q = quantities[c];
+        CaseState<m>& st = states[c];
+        st.U.assign(neq, 0.0);
+        st.SE.assign(static_cast<std::size_t>(md.ne()), {});
+        if (is_section_force(q.what)) {
+            const std::array<double, 6> load = conjugate_loads<K>(md, q);
+            const Arr1<std::int32_t, 6> WE = equation_map(md, md.PA[q.element]);
+            for (int k = 1; k <= 6; ++k)
+                if (WE[k] <= md.NA) P[c][WE[k]] = P[c][WE[k]] + load[static_cast<std::size_t>(k - 1)];
+            continue;
+        }
+        const int var = q.what == InfluenceWhat::reaction ? q.var : q.what == InfluenceWhat::z ? 1 : q.what == InfluenceWhat::rotx ? 2 : 3;
+        const std::int32_t w = md.PN[q.node].W[var];
+        if (q.what == InfluenceWhat::reaction)
+            st.U[w] = -1;
+        else if (w <= md.NA)
+            P[c][w] = 1;
+    }
+    CaseSolver<K>(md).solve_placed(states, P, 0);
+    std::vector<InfluenceSurface<K>> out;
+    for (std::size_t c = 0; c < quantities.size(); ++c) out.push_back({quantities[c], std::move(states[c].U), states[c].converged});
+    return out;
+}
+
+}  // namespace tvx

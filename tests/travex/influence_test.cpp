@@ -1,0 +1,243 @@
+// Influence surfaces against closed forms and against direct solves. A
+// simply supported beam with shear deformation, in three elements of unequal
+// length: the influence lines of the bending moment and the shear at a
+// section (the statics of the simple beam: the midspan moment is L/4 under
+// the load at midspan, linear to the supports), of the reactions, and of the
+// deflection at a point (bending and shear deflection of a simply supported
+// beam under a point load, R. J. Roark, Formulas for Stress and Strain;
+// S. P. Timoshenko & J. M. Gere, Mechanics of Materials). A skew grillage:
+// every quantity of every load read from its surface is the quantity of
+// that load solved directly, to rounding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "case_tables.hpp"
+#include "grillage_results.hpp"
+#include "influence.hpp"
+#include "model_text.hpp"
+#include "span_solve.hpp"
+
+namespace tvx::test {
+namespace {
+
+using Prepared = PreparedModel<GrillageBeam>;
+using Surface = InfluenceSurface<GrillageBeam>;
+
+// A deep section: the shear deflection is a tenth of the bending one on the beam below.
+const ETYPE deep{0.3, 0.1, 0.04, 1.2, 3e7, 1.2e7};
+const double EI = 3e7 * 0.1;
+const double GA = 1.2e7 * 1.2 * 0.3;
+
+// The beam: nodes at x = 0, 3, 4, 8, z and the twist held at both ends.
+constexpr double L = 8;
+const std::vector<double> beam_x{0, 3, 4, 8};
+
+struct SimpleBeam {
+    Prepared p{{deep}, {{0, 0, 0, 0, 0, 1, 1, 0}, {3, 0}, {4, 0}, {8, 0, 0, 0, 0, 1, 1, 0}}, {{1, 2}, {2, 3}, {3, 4}}};
+    SimpleBeam() { solve(p.run); }
+    Model<3>& md() { return p.run.model; }
+};
+
+// The downward deflection at c of a simply supported beam under a unit
+// downward force at a: bending and shear.
+double simple_deflection(double a, double c)
+{
+    if (a > c) return simple_deflection(L - a, L - c);
+    const double bending = a * (L - c) * (2 * L * c - c * c - a * a) / (6 * L * EI);
+    return bending + a * (L - c) / (L * GA);
+}
+
+struct BeamCase {
+    const char* what;
+    InfluenceQuantity q;
+    double (*line)(double x, double c);  // the value for Fz = -1 at x
+    double c;                            // where the quantity is
+};
+
+// The bending moment sags (M < 0 with the report's sign) under a downward
+// load; the shear is minus the resultant along z of the forces left of the
+// section, a load at the section counting on the left.
+const BeamCase beam_cases[] = {
+    {"midspan moment, end of element 2", {InfluenceWhat::moment, 0, 1, 2, 1.0},
+     [](double x, double c) { return x <= c ? -x * (L - c) / L : -c * (L - x) / L; }, 4},
+    {"midspan moment, start of element 3", {InfluenceWhat::moment, 0, 1, 3, 0.0},
+     [](double x, double c) { return x <= c ? -x * (L - c) / L : -c * (L - x) / L; }, 4},
+    {"moment inside element 1", {InfluenceWhat::moment, 0, 1, 1, 2.0},
+     [](double x, double c) { return x <= c ? -x * (L - c) / L : -c * (L - x) / L; }, 2},
+    {"moment inside element 3", {InfluenceWhat::moment, 0, 1, 3, 2.5},
+     [](double x, double c) { return x <= c ? -x * (L - c) / L : -c * (L - x) / L; }, 6.5},
+    {"shear inside element 1", {InfluenceWhat::shear, 0, 1, 1, 2.0},
+     [](double x, double c) { return x <= c ? x / L : -(1 - x / L); }, 2},
+    {"shear inside element 3", {InfluenceWhat::shear, 0, 1, 3, 2.5},
+     [](double x, double c) { return x <= c ? x / L : -(1 - x / L); }, 6.5},
+    {"reaction z of node 1", {InfluenceWhat::reaction, 1, 1, 0, 0}, [](double x, double) { return 1 - x / L; }, 0},
+    {"reaction z of node 4", {InfluenceWhat::reaction, 4, 1, 0, 0}, [](double x, double) { return x / L; }, 0},
+    {"deflection of node 3, midspan", {InfluenceWhat::z, 3, 1, 0, 0}, [](double x, double c) { return -simple_deflection(x, c); }, 4},
+    {"deflection of node 2", {InfluenceWhat::z, 2, 1, 0, 0}, [](double x, double c) { return -simple_deflection(x, c); }, 3},
+};
+
+TEST(InfluenceSurface, LinesOfASimplySupportedBeamAreTheClosedForms)
+{
+    SimpleBeam b;
+    std::vector<InfluenceQuantity> qs;
+    for (const BeamCase& c : beam_cases) qs.push_back(c.q);
+    const std::vector<Surface> surfaces = influence_surfaces<GrillageBeam>(b.md(), qs);
+    ASSERT_EQ(surfaces.size(), qs.size());
+    for (std::size_t k = 0; k < qs.size(); ++k) {
+        const BeamCase& c = beam_cases[k];
+        const Surface& s = surfaces[k];
+        EXPECT_TRUE(s.converged);
+        double scale = 0;
+        for (int j = 0; j <= 80; ++j) scale = std::max(scale, std::fabs(c.line(L * j / 80, c.c)));
+        const double tol = 1e-12 * scale;
+        for (std::int32_t n = 1; n <= 4; ++n)
+            EXPECT_NEAR(s.at_node(b.md(), n), c.line(beam_x[n - 1], c.c), tol) << c.what << ", node " << n;
+        for (std::int32_t N = 1; N <= 3; ++N) {
+            const double LE = b.md().PA[N].LE;
+            std::vector<double> at{0, LE};
+            for (int j = 1; j < 16; ++j) at.push_back(LE * j / 16);
+            if (N == c.q.element) at.push_back(c.q.s);
+            for (double sa : at) {
+                const double x = beam_x[N - 1] + sa;
+                EXPECT_NEAR(s.on_element(b.md(), N, sa), c.line(x, c.c), tol) << c.what << ", element " << N << " at s = " << sa;
+            }
+        }
+    }
+    // The midspan moment peaks at -L/4 under the load at midspan.
+    EXPECT_NEAR(surfaces[0].at_node(b.md(), 3), -L / 4, 1e-12 * L);
+    // The surfaces leave the model's results as they were.
+    for (std::int32_t k = 1; k <= b.md().NEQ; ++k) EXPECT_EQ(b.md().U[k], 0.0);
+}
+
+// A skew grillage: three girders along x, spacing 2.5, over four bays of a
+// span of 12, the support lines and the cross beams skew by 30 degrees. The
+// girders' ends hold z, those of the first support line also rotx; every
+// other element is written with its larger node first.
+struct SkewDeck {
+    static constexpr int girders = 3, bays = 4;
+    static constexpr double span = 12, spacing = 2.5;
+    static int node(int g, int j) { return g * (bays + 1) + j + 1; }
+    static std::vector<Nd> nodes()
+    {
+        const double t = std::tan(30.0 * 3.141592653589793 / 180);
+        std::vector<Nd> v;
+        for (int g = 0; g < girders; ++g)
+            for (int j = 0; j <= bays; ++j) {
+                Nd d{span * j / bays + g * spacing * t, g * spacing};
+                if (j == 0 || j == bays) d.wz = 1;
+                if (j == 0) d.wx = 1;
+                v.push_back(d);
+            }
+        return v;
+    }
+    static std::vector<El> elements()
+    {
+        std::vector<El> v;
+        for (int g = 0; g < girders; ++g)
+            for (int j = 0; j < bays; ++j) v.push_back({node(g, j), node(g, j + 1), 1});
+        for (int g = 0; g + 1 < girders; ++g)
+            for (int j = 0; j <= bays; ++j) v.push_back({node(g, j), node(g + 1, j), 2});
+        for (std::size_t k = 1; k < v.size(); k += 2) std::swap(v[k].i, v[k].j);
+        return v;
+    }
+    Prepared p{{deep, {0.2, 0.004, 0.006, 1.2, 3e7, 1.2e7}}, nodes(), elements()};
+    SkewDeck() { solve(p.run); }
+    Model<3>& md() { return p.run.model; }
+};
+
+// A quantity of case k solved directly: a displacement, a reaction (with
+// the nodal loads that the case drops at the support itself: they go into it
+// directly), or a force at s of the general solution with the fixed-end
+// state of the element's own loads.
+double direct_value(Model<3>& md, CaseTables<GrillageBeam>& t, const LoadCase& c, std::size_t k, const InfluenceQuantity& q)
+{
+    const CaseState<3>& st = t.cases[k];
+    if (is_section_force(q.what)) {
+        apply_element_state(md, st, q.element);
+        const SectionForces f = GrillageBeam::section_forces(md.PA[q.element], q.s);
+        const SpanState x = point_and_patch_state<GrillageBeam>(md, st, q.element, q.s);
+        apply_element_state(md, t.cases.front(), q.element);
+        return q.what == InfluenceWhat::moment ? f.M + x.M : q.what == InfluenceWhat::shear ? f.T + x.T : f.Mt + x.Mt;
+    }
+    if (q.what != InfluenceWhat::reaction) {
+        const int var = q.what == InfluenceWhat::z ? 1 : q.what == InfluenceWhat::rotx ? 2 : 3;
+        return st.U[md.PN[q.node].W[var]];
+    }
+    std::size_t r = 0;
+    while (t.supports[r].node != q.node) ++r;
+    double v = t.support_rows(r)[k][static_cast<std::size_t>(q.var - 1)];
+    for (const CaseNodal& l : c.nodal)
+        if (l.node == q.node) v = v - (q.var == 1 ? l.Fz : q.var == 2 ? l.Cx : l.Cy);
+    return v;
+}
+
+TEST(InfluenceSurface, EveryLoadOnASkewDeckGivesWhatItsDirectSolveGives)
+{
+    SkewDeck d;
+    Model<3>& md = d.md();
+    const auto at = [&](std::int32_t N, double f) { return md.PA[N].LE * f; };
+    CaseFile cf;
+    const auto add = [&](LoadCase c) {
+        c.name = "L" + std::to_string(cf.cases.size() + 1);
+        cf.cases.push_back(std::move(c));
+    };
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        LoadCase a, b;
+        a.point.push_back({N, at(N, 0.3), -1, 0.4, {}});
+        b.point.push_back({N, at(N, 0.8), -1, 0, {}});
+        add(a);
+        add(b);
+    }
+    LoadCase patch, free_node, held_z, held_both;
+    patch.patch.push_back({6, at(6, 0.2), at(6, 0.9), -2, {}});
+    free_node.nodal.push_back({SkewDeck::node(1, 2), -1, 0.3, -0.2, {}});
+    held_z.nodal.push_back({SkewDeck::node(1, SkewDeck::bays), -1, 0.5, 0, {}});
+    held_both.nodal.push_back({SkewDeck::node(0, 0), -1, 0.7, 0.2, {}});
+    for (LoadCase* c : {&patch, &free_node, &held_z, &held_both}) add(*c);
+
+    const std::vector<InfluenceQuantity> qs{
+        {InfluenceWhat::z, SkewDeck::node(1, 2), 1, 0, 0},
+        {InfluenceWhat::rotx, SkewDeck::node(1, 2), 2, 0, 0},
+        {InfluenceWhat::roty, SkewDeck::node(0, 1), 3, 0, 0},
+        {InfluenceWhat::reaction, SkewDeck::node(0, 0), 1, 0, 0},
+        {InfluenceWhat::reaction, SkewDeck::node(2, 0), 2, 0, 0},
+        {InfluenceWhat::reaction, SkewDeck::node(1, SkewDeck::bays), 1, 0, 0},
+        {InfluenceWhat::moment, 0, 1, 6, at(6, 0.37)},
+        {InfluenceWhat::shear, 0, 1, 6, at(6, 0.37)},
+        {InfluenceWhat::torque, 0, 1, 6, at(6, 0.37)},
+        {InfluenceWhat::moment, 0, 1, 15, at(15, 0.5)},
+        {InfluenceWhat::torque, 0, 1, 15, at(15, 0.5)},
+        {InfluenceWhat::shear, 0, 1, 14, 0},
+        {InfluenceWhat::moment, 0, 1, 1, at(1, 1)},
+    };
+    const std::vector<Surface> surfaces = influence_surfaces<GrillageBeam>(md, qs);
+    CaseTables<GrillageBeam> t(md, cf);
+    for (std::size_t j = 0; j < qs.size(); ++j) {
+        const Surface& s = surfaces[j];
+        std::vector<double> direct, read;
+        for (std::size_t c = 0; c < cf.cases.size(); ++c) {
+            const LoadCase& lc = cf.cases[c];
+            const CaseState<3>& st = t.cases[c + 1];
+            direct.push_back(direct_value(md, t, lc, c + 1, qs[j]));
+            double v = 0;
+            for (const CaseNodal& l : lc.nodal) v = v + s.nodal(md, l.node, l.Fz, l.Cx, l.Cy);
+            for (std::int32_t N = 1; N <= md.ne(); ++N) {
+                for (const PointLoad& p : st.point[N]) v = v + s.point(md, N, p);
+                for (const PatchLoad& q : st.patch[N]) v = v + s.patch(md, N, q);
+            }
+            read.push_back(v);
+        }
+        double scale = 0;
+        for (double v : direct) scale = std::max(scale, std::fabs(v));
+        ASSERT_GT(scale, 0) << "quantity " << j;
+        for (std::size_t c = 0; c < direct.size(); ++c)
+            EXPECT_NEAR(read[c], direct[c], 1e-12 * scale) << "quantity " << j << ", load " << cf.cases[c].name;
+    }
+}
+
+}  // namespace
+}  // namespace tvx::test
