@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "case_solve.hpp"
+#include "cases.hpp"
 #include "model.hpp"
 #include "span_load.hpp"
 
@@ -48,31 +49,34 @@ concept InfluenceKind = SpanLoadKind<K> && requires(const ELEM<K::m>& el, double
 };
 // clang-format on
 
-enum class InfluenceWhat { z, rotx, roty, reaction, moment, shear, torque };
-
-inline bool is_section_force(InfluenceWhat w)
-{
-    return w == InfluenceWhat::moment || w == InfluenceWhat::shear || w == InfluenceWhat::torque;
-}
-
-// One quantity: a variable (1 z, 2 rotx, 3 roty) of a node for z, rotx,
-// roty and reaction (a reaction only of a constrained variable), or the
-// abscissa s from IE (the lower node number) on an element for moment,
-// shear and torque. At the abscissa of a point load the shear and the
-// torque are those on the side of end j.
-struct InfluenceQuantity {
-    InfluenceWhat what = InfluenceWhat::z;
+// One quantity: z, rotx or roty of a node; the reaction of a node's
+// constrained variable var (1 z, 2 rotx, 3 roty); or the moment, shear or
+// torque at the abscissa s from IE (the lower node number) of an element.
+// At the abscissa of a point load the shear and the torque are those on the
+// side of end j.
+struct InfluenceSpec {
+    InfluenceQuantity what = InfluenceQuantity::z;
     std::int32_t node = 0;
     int var = 1;
     std::int32_t element = 0;
     double s = 0;
 };
 
+// The quantity of an entry of the case file, whose s is measured from the
+// node written first on the element's line.
+template <int m>
+InfluenceSpec influence_spec(const Model<m>& md, const Influence& f)
+{
+    InfluenceSpec q{f.quantity, f.node, f.variable, f.element, f.s};
+    if (!at_node(f.quantity) && md.PA[f.element].reversed) q.s = md.PA[f.element].LE - f.s;
+    return q;
+}
+
 template <InfluenceKind K>
 struct InfluenceSurface {
     static constexpr int m = K::m;
 
-    InfluenceQuantity quantity;
+    InfluenceSpec quantity;
     Vec1<double> U;  // Psi at every variable, as the model's U
     bool converged = true;
 
@@ -103,11 +107,11 @@ struct InfluenceSurface {
     double on_element(const Model<m>& md, std::int32_t N, double s) const { return point(md, N, {s, -1, 0}); }
 
 private:
-    bool on_own_element(std::int32_t N) const { return is_section_force(quantity.what) && N == quantity.element; }
+    bool on_own_element(std::int32_t N) const { return !tvx::at_node(quantity.what) && N == quantity.element; }
 
     double local(const SectionForces& f) const
     {
-        return quantity.what == InfluenceWhat::moment ? f.M : quantity.what == InfluenceWhat::shear ? f.T : f.Mt;
+        return quantity.what == InfluenceQuantity::moment ? f.M : quantity.what == InfluenceQuantity::shear ? f.T : f.Mt;
     }
     double local(const SpanState& st) const { return local(SectionForces{st.T, st.M, st.Mt}); }
 
@@ -126,7 +130,7 @@ private:
 // roty of IE, then of JE), every other variable zero. Calls ELEMENT for
 // the element (PC is overwritten).
 template <InfluenceKind K>
-std::array<double, 6> conjugate_loads(Model<K::m>& md, const InfluenceQuantity& q)
+std::array<double, 6> conjugate_loads(Model<K::m>& md, const InfluenceSpec& q)
 {
     constexpr int m = K::m;
     K::ELEMENT(md, q.element);
@@ -141,7 +145,7 @@ std::array<double, 6> conjugate_loads(Model<K::m>& md, const InfluenceQuantity& 
         }
         const SectionForces f = K::section_forces(el, q.s);
         c[static_cast<std::size_t>(k - 1)] =
-            q.what == InfluenceWhat::moment ? f.M : q.what == InfluenceWhat::shear ? f.T : f.Mt;
+            q.what == InfluenceQuantity::moment ? f.M : q.what == InfluenceQuantity::shear ? f.T : f.Mt;
     }
     return c;
 }
@@ -150,27 +154,27 @@ std::array<double, 6> conjugate_loads(Model<K::m>& md, const InfluenceQuantity& 
 // a run (the many-right-hand-side solve, with the refinement of a single
 // run); the model's results are left as they were.
 template <InfluenceKind K>
-std::vector<InfluenceSurface<K>> influence_surfaces(Model<K::m>& md, const std::vector<InfluenceQuantity>& quantities)
+std::vector<InfluenceSurface<K>> influence_surfaces(Model<K::m>& md, const std::vector<InfluenceSpec>& quantities)
 {
     constexpr int m = K::m;
     const std::size_t neq = static_cast<std::size_t>(md.NEQ);
     std::vector<CaseState<m>> states(quantities.size());
     std::vector<Vec1<double>> P(quantities.size(), Vec1<double>(neq, 0.0));
     for (std::size_t c = 0; c < quantities.size(); ++c) {
-        const InfluenceQuantity& q = quantities[c];
+        const InfluenceSpec& q = quantities[c];
         CaseState<m>& st = states[c];
         st.U.assign(neq, 0.0);
         st.SE.assign(static_cast<std::size_t>(md.ne()), {});
-        if (is_section_force(q.what)) {
+        if (!at_node(q.what)) {
             const std::array<double, 6> load = conjugate_loads<K>(md, q);
             const Arr1<std::int32_t, 6> WE = equation_map(md, md.PA[q.element]);
             for (int k = 1; k <= 6; ++k)
                 if (WE[k] <= md.NA) P[c][WE[k]] = P[c][WE[k]] + load[static_cast<std::size_t>(k - 1)];
             continue;
         }
-        const int var = q.what == InfluenceWhat::reaction ? q.var : q.what == InfluenceWhat::z ? 1 : q.what == InfluenceWhat::rotx ? 2 : 3;
+        const int var = q.what == InfluenceQuantity::reaction ? q.var : q.what == InfluenceQuantity::z ? 1 : q.what == InfluenceQuantity::rotx ? 2 : 3;
         const std::int32_t w = md.PN[q.node].W[var];
-        if (q.what == InfluenceWhat::reaction)
+        if (q.what == InfluenceQuantity::reaction)
             st.U[w] = -1;
         else if (w <= md.NA)
             P[c][w] = 1;

@@ -53,7 +53,7 @@ double simple_deflection(double a, double c)
 
 struct BeamCase {
     const char* what;
-    InfluenceQuantity q;
+    InfluenceSpec q;
     double (*line)(double x, double c);  // the value for Fz = -1 at x
     double c;                            // where the quantity is
 };
@@ -62,28 +62,28 @@ struct BeamCase {
 // load; the shear is minus the resultant along z of the forces left of the
 // section, a load at the section counting on the left.
 const BeamCase beam_cases[] = {
-    {"midspan moment, end of element 2", {InfluenceWhat::moment, 0, 1, 2, 1.0},
+    {"midspan moment, end of element 2", {InfluenceQuantity::moment, 0, 1, 2, 1.0},
      [](double x, double c) { return x <= c ? -x * (L - c) / L : -c * (L - x) / L; }, 4},
-    {"midspan moment, start of element 3", {InfluenceWhat::moment, 0, 1, 3, 0.0},
+    {"midspan moment, start of element 3", {InfluenceQuantity::moment, 0, 1, 3, 0.0},
      [](double x, double c) { return x <= c ? -x * (L - c) / L : -c * (L - x) / L; }, 4},
-    {"moment inside element 1", {InfluenceWhat::moment, 0, 1, 1, 2.0},
+    {"moment inside element 1", {InfluenceQuantity::moment, 0, 1, 1, 2.0},
      [](double x, double c) { return x <= c ? -x * (L - c) / L : -c * (L - x) / L; }, 2},
-    {"moment inside element 3", {InfluenceWhat::moment, 0, 1, 3, 2.5},
+    {"moment inside element 3", {InfluenceQuantity::moment, 0, 1, 3, 2.5},
      [](double x, double c) { return x <= c ? -x * (L - c) / L : -c * (L - x) / L; }, 6.5},
-    {"shear inside element 1", {InfluenceWhat::shear, 0, 1, 1, 2.0},
+    {"shear inside element 1", {InfluenceQuantity::shear, 0, 1, 1, 2.0},
      [](double x, double c) { return x <= c ? x / L : -(1 - x / L); }, 2},
-    {"shear inside element 3", {InfluenceWhat::shear, 0, 1, 3, 2.5},
+    {"shear inside element 3", {InfluenceQuantity::shear, 0, 1, 3, 2.5},
      [](double x, double c) { return x <= c ? x / L : -(1 - x / L); }, 6.5},
-    {"reaction z of node 1", {InfluenceWhat::reaction, 1, 1, 0, 0}, [](double x, double) { return 1 - x / L; }, 0},
-    {"reaction z of node 4", {InfluenceWhat::reaction, 4, 1, 0, 0}, [](double x, double) { return x / L; }, 0},
-    {"deflection of node 3, midspan", {InfluenceWhat::z, 3, 1, 0, 0}, [](double x, double c) { return -simple_deflection(x, c); }, 4},
-    {"deflection of node 2", {InfluenceWhat::z, 2, 1, 0, 0}, [](double x, double c) { return -simple_deflection(x, c); }, 3},
+    {"reaction z of node 1", {InfluenceQuantity::reaction, 1, 1, 0, 0}, [](double x, double) { return 1 - x / L; }, 0},
+    {"reaction z of node 4", {InfluenceQuantity::reaction, 4, 1, 0, 0}, [](double x, double) { return x / L; }, 0},
+    {"deflection of node 3, midspan", {InfluenceQuantity::z, 3, 1, 0, 0}, [](double x, double c) { return -simple_deflection(x, c); }, 4},
+    {"deflection of node 2", {InfluenceQuantity::z, 2, 1, 0, 0}, [](double x, double c) { return -simple_deflection(x, c); }, 3},
 };
 
 TEST(InfluenceSurface, LinesOfASimplySupportedBeamAreTheClosedForms)
 {
     SimpleBeam b;
-    std::vector<InfluenceQuantity> qs;
+    std::vector<InfluenceSpec> qs;
     for (const BeamCase& c : beam_cases) qs.push_back(c.q);
     const std::vector<Surface> surfaces = influence_surfaces<GrillageBeam>(b.md(), qs);
     ASSERT_EQ(surfaces.size(), qs.size());
@@ -153,18 +153,18 @@ struct SkewDeck {
 // the nodal loads that the case drops at the support itself: they go into it
 // directly), or a force at s of the general solution with the fixed-end
 // state of the element's own loads.
-double direct_value(Model<3>& md, CaseTables<GrillageBeam>& t, const LoadCase& c, std::size_t k, const InfluenceQuantity& q)
+double direct_value(Model<3>& md, CaseTables<GrillageBeam>& t, const LoadCase& c, std::size_t k, const InfluenceSpec& q)
 {
     const CaseState<3>& st = t.cases[k];
-    if (is_section_force(q.what)) {
+    if (!at_node(q.what)) {
         apply_element_state(md, st, q.element);
         const SectionForces f = GrillageBeam::section_forces(md.PA[q.element], q.s);
         const SpanState x = point_and_patch_state<GrillageBeam>(md, st, q.element, q.s);
         apply_element_state(md, t.cases.front(), q.element);
-        return q.what == InfluenceWhat::moment ? f.M + x.M : q.what == InfluenceWhat::shear ? f.T + x.T : f.Mt + x.Mt;
+        return q.what == InfluenceQuantity::moment ? f.M + x.M : q.what == InfluenceQuantity::shear ? f.T + x.T : f.Mt + x.Mt;
     }
-    if (q.what != InfluenceWhat::reaction) {
-        const int var = q.what == InfluenceWhat::z ? 1 : q.what == InfluenceWhat::rotx ? 2 : 3;
+    if (q.what != InfluenceQuantity::reaction) {
+        const int var = q.what == InfluenceQuantity::z ? 1 : q.what == InfluenceQuantity::rotx ? 2 : 3;
         return st.U[md.PN[q.node].W[var]];
     }
     std::size_t r = 0;
@@ -199,20 +199,20 @@ TEST(InfluenceSurface, EveryLoadOnASkewDeckGivesWhatItsDirectSolveGives)
     held_both.nodal.push_back({SkewDeck::node(0, 0), -1, 0.7, 0.2, {}});
     for (LoadCase* c : {&patch, &free_node, &held_z, &held_both}) add(*c);
 
-    const std::vector<InfluenceQuantity> qs{
-        {InfluenceWhat::z, SkewDeck::node(1, 2), 1, 0, 0},
-        {InfluenceWhat::rotx, SkewDeck::node(1, 2), 2, 0, 0},
-        {InfluenceWhat::roty, SkewDeck::node(0, 1), 3, 0, 0},
-        {InfluenceWhat::reaction, SkewDeck::node(0, 0), 1, 0, 0},
-        {InfluenceWhat::reaction, SkewDeck::node(2, 0), 2, 0, 0},
-        {InfluenceWhat::reaction, SkewDeck::node(1, SkewDeck::bays), 1, 0, 0},
-        {InfluenceWhat::moment, 0, 1, 6, at(6, 0.37)},
-        {InfluenceWhat::shear, 0, 1, 6, at(6, 0.37)},
-        {InfluenceWhat::torque, 0, 1, 6, at(6, 0.37)},
-        {InfluenceWhat::moment, 0, 1, 15, at(15, 0.5)},
-        {InfluenceWhat::torque, 0, 1, 15, at(15, 0.5)},
-        {InfluenceWhat::shear, 0, 1, 14, 0},
-        {InfluenceWhat::moment, 0, 1, 1, at(1, 1)},
+    const std::vector<InfluenceSpec> qs{
+        {InfluenceQuantity::z, SkewDeck::node(1, 2), 1, 0, 0},
+        {InfluenceQuantity::rotx, SkewDeck::node(1, 2), 2, 0, 0},
+        {InfluenceQuantity::roty, SkewDeck::node(0, 1), 3, 0, 0},
+        {InfluenceQuantity::reaction, SkewDeck::node(0, 0), 1, 0, 0},
+        {InfluenceQuantity::reaction, SkewDeck::node(2, 0), 2, 0, 0},
+        {InfluenceQuantity::reaction, SkewDeck::node(1, SkewDeck::bays), 1, 0, 0},
+        {InfluenceQuantity::moment, 0, 1, 6, at(6, 0.37)},
+        {InfluenceQuantity::shear, 0, 1, 6, at(6, 0.37)},
+        {InfluenceQuantity::torque, 0, 1, 6, at(6, 0.37)},
+        {InfluenceQuantity::moment, 0, 1, 15, at(15, 0.5)},
+        {InfluenceQuantity::torque, 0, 1, 15, at(15, 0.5)},
+        {InfluenceQuantity::shear, 0, 1, 14, 0},
+        {InfluenceQuantity::moment, 0, 1, 1, at(1, 1)},
     };
     const std::vector<Surface> surfaces = influence_surfaces<GrillageBeam>(md, qs);
     CaseTables<GrillageBeam> t(md, cf);
