@@ -1,13 +1,13 @@
 # The Windows release archive, travex-VERSION-win64.zip:
 #   cmake --build --preset windows --target package
-# bin\ the two programs (stripped), README.md and the Italian and English
+# bin\ the programs (stripped), README.md and the Italian and English
 # "how to start" texts at the top, examples\ the data files with their
 # reviewed reports and consoles, doc\ the manual pages as plain text.
 install(FILES README.md docs/windows/COME_INIZIARE.txt docs/windows/HOW_TO_START.txt DESTINATION .)
 install(DIRECTORY examples/ DESTINATION examples)
 
 find_program(TVX_GROFF groff REQUIRED)
-foreach(page travex travexsoil)
+foreach(page travex travexsoil travexgen)
   set(text ${CMAKE_BINARY_DIR}/doc/${page}.txt)
   add_custom_command(OUTPUT ${text}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc

@@ -1,4 +1,4 @@
-# The Windows archive: cpack makes travex-VERSION-win64.zip with both
+# The Windows archive: cpack makes travex-VERSION-win64.zip with the
 # programs, the README, the "how to start" texts, the examples and the manual
 # pages as text; the programs import no DLL but those of Windows itself.
 #   BUILD_DIR, WORK_DIR, NAME (the archive's name without .zip), OBJDUMP
@@ -15,7 +15,8 @@ if(status)
 endif()
 set(top ${WORK_DIR}/${NAME})
 set(failed "")
-foreach(f bin/travex.exe bin/travexsoil.exe README.md COME_INIZIARE.txt HOW_TO_START.txt doc/travex.txt doc/travexsoil.txt
+foreach(f bin/travex.exe bin/travexsoil.exe bin/travexgen.exe README.md COME_INIZIARE.txt HOW_TO_START.txt
+    doc/travex.txt doc/travexsoil.txt doc/travexgen.txt
     examples/travex/two_beams.dat examples/travex/two_beams.out examples/travexsoil/strip_footing.dat)
   if(NOT EXISTS ${top}/${f})
     string(APPEND failed "missing ${f}\n")
@@ -27,7 +28,7 @@ string(FIND "${page}" "${backspace}" overstrike)
 if(NOT page MATCHES "SINTESI" OR NOT overstrike EQUAL -1)
   string(APPEND failed "doc/travex.txt is not the manual page as plain text\n")
 endif()
-foreach(exe travex travexsoil)
+foreach(exe travex travexsoil travexgen)
   execute_process(COMMAND ${OBJDUMP} -p ${top}/bin/${exe}.exe OUTPUT_VARIABLE headers RESULT_VARIABLE status)
   string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${headers}")
   if(status OR NOT dlls)
