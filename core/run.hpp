@@ -50,14 +50,20 @@ inline constexpr int ok = 0;
 inline constexpr int not_converged = 1;
 }  // namespace status
 
-// A pivot at or below this fraction of its diagonal before the elimination
+// A pivot at or below this fraction of the stiffness that meets at its
+// variable (the terms the elements add to its diagonal, in absolute value)
 // marks a variable that nothing holds. Sound models give ratios near 0.2
 // over their stiffness contrast: 2.2e-10 at 1e9 (a stiff beam hanging from a
-// soft cantilever), 2.2e-11 at 1e10, 2.2e-12 at 1e11; in a free-floating grid
+// soft cantilever), 2.2e-11 at 1e10, 2.2e-12 at 1e11; generated decks and
+// rafts of 10 x 10 to 200 x 200 bays stay above 0.05. In a free-floating grid
 // of up to 2500 nodes the rounding left in the first pivot of a rigid mode
 // stays below 3.1e-12 (the later ones, larger, are caught only when
 // negative). Beyond a contrast of about 1e10 the two cannot be told apart by
-// the pivot, so the warning says both.
+// the pivot, so the warning says both. Against the diagonal alone a beam
+// whose shear stiffness is lost in rounding against its bending one would
+// pass: the diagonal is then the rounding of terms that cancel (E/G = 1e16,
+// displacements 7 % off, gives a pivot of 0.25 of its diagonal but 1.2e-16
+// of the terms).
 inline constexpr double labile_pivot_ratio = 1e-11;
 
 // What a labile line knows of the variable, after its name.
@@ -389,17 +395,29 @@ public:
         });
     }
 
-    // Factorise ST once; note the variables whose pivot shows that nothing holds them.
+    // Factorise ST once; note the variables whose pivot shows that nothing
+    // holds them, judged against the stiffness that meets there.
     void FATTORIZZAZIONE()
     {
         in_stage("BANDDEC", [&] {
             Model<m>& md = model;
-            std::vector<double> diagonal(static_cast<std::size_t>(md.NA));
-            for (std::int32_t p = 1; p <= md.NA; ++p) diagonal[static_cast<std::size_t>(p - 1)] = md.ST[1][p];
+            std::vector<double> meets;
+            allocate([&] { meets.assign(static_cast<std::size_t>(md.NA) + 1, 0.0); }, Site::work_area);
+            const CHARELEM<m>& pc = md.PC;
+            for (std::int32_t N = 1; N <= md.ne(); ++N) {
+                K::ELEMENT(md, N);
+                for (int I = 1; I <= 6; ++I) {
+                    if (pc.WE[I] > md.NA) continue;
+                    double& s = meets[static_cast<std::size_t>(pc.WE[I])];
+                    for (int KI = 1; KI <= m; ++KI)
+                        for (int KJ = 1; KJ <= m; ++KJ)
+                            s = s + std::abs(pc.A[KI][I]) * std::abs(pc.D[KI][KJ]) * std::abs(pc.A[KJ][I]);
+                }
+            }
             BANDDEC(md.ST, md.NA, md.BAND, threads());
             labile_.clear();
             for (std::int32_t p = 1; p <= md.NA; ++p) {
-                const double d0 = diagonal[static_cast<std::size_t>(p - 1)];
+                const double d0 = meets[static_cast<std::size_t>(p)];
                 if (!(md.ST[1][p] > labile_pivot_ratio * d0) || !(d0 > 0)) labile_.push_back(p);
             }
         });

@@ -623,6 +623,13 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "case", Setup::none, 1, labile(2, "z") + "Attenzione: soluzione poco accurata (residuo relativo 2.67E-005)\n>>>",
             false, true},
+        // G 1e16 times below E: the beam's stiffness against deflection is
+        // the rounding of terms that cancel, a pivot far below them.
+        Bad{"ShearStiffnessLostInRounding", Program::travex,
+            [] {
+                return data_file({{0.3, 0.02, 0.04, 1.2, 3e7, 3e-9}}, {clamped, {4, 0, -1}}, {{1, 2}}, false);
+            },
+            "case", Setup::none, 1, labile(2, "z") + ">>>", false, true},
         Bad{"ResultsOverflow", Program::travex,
             [] {
                 return data_file({sec}, {clamped, {4, 0, 0, 1e308}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}, false);

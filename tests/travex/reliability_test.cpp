@@ -158,17 +158,34 @@ INSTANTIATE_TEST_SUITE_P(
                "quella che vi concorre\n"},
         // A larger free-floating grid, with a stiffness contrast of 1e9 between
         // its two directions: the first rigid mode leaves a positive pivot of
-        // 1.5e-12 of its diagonal, above a threshold of 1e-12.
+        // 1.5e-12 of the stiffness that meets there.
         Labile{"LargeFreeFloatingGridWithContrast", grid(30, 30, 0, sec, scaled(1e-9)),
                "Attenzione il loop non converge!\nAttenzione: struttura labile, nodo 900, variabile z: nulla la trattiene, o "
-               "solo una rigidezza sotto 1e-11 di quella che vi concorre\n"}),
+               "solo una rigidezza sotto 1e-11 di quella che vi concorre\n"},
+        // A cantilever of four beams whose shear stiffness G*XHI*AN is 1e16
+        // times below E*JF: the shear parameter C of 6.7e15 leaves the
+        // stiffness of each deflection to the rounding of (4+C)*BETA and
+        // (2-C)*BETA, which cancel, and the tip deflection is 7 % off the
+        // closed form. The diagonals of z are that rounding too (a pivot of
+        // 0.25 of them); against the terms that meet there the pivots are
+        // 1.2e-16.
+        Labile{"ShearStiffnessLostInRounding",
+               {{{0.3, 0.02, 0.04, 1.2, 3e7, 3e-9}}, {clamped, {1, 0}, {2, 0}, {3, 0}, {4, 0, -1}}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}}},
+               "Attenzione: struttura labile, nodo 2, variabile z: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 3, variabile z: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 4, variabile z: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 5, variabile z: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A soft cantilever 4 long carrying a beam 4 long 1e12 times stiffer, loaded
-// by 1 at the tip: the pivots of the tip's variables fall below 1e-11 of their diagonals,
-// as a rigid mode's would, so the variable is named with both readings; the
-// tip deflection is still the closed form's, the integral of M*m/EJ plus the
-// shear terms P*L/(G*XHI*AN) of both beams.
+// by 1 at the tip: the pivots of the tip's variables fall below 1e-11 of the
+// stiffness that meets there, as a rigid mode's would, so the variable is
+// named with both readings; the tip deflection is still the closed form's,
+// the integral of M*m/EJ plus the shear terms P*L/(G*XHI*AN) of both beams.
 TEST(Mechanism, StiffnessContrastBelowThePivotThresholdIsSaidWithWhatIsKnown)
 {
     const ETYPE stiff = scaled(1e12);
@@ -195,7 +212,8 @@ void PrintTo(const Sound& c, std::ostream* os) { *os << c.name; }
 class SoundModel : public ::testing::TestWithParam<Sound> {};
 
 // Sound models whose beams differ in stiffness by 1e9 end normally: their
-// smallest pivots, near 1e-9 of their diagonals, are not taken for a mechanism.
+// smallest pivots, near 1e-9 of the stiffness that meets there, are not
+// taken for a mechanism.
 TEST_P(SoundModel, WithStiffnessContrastIsNotLabile)
 {
     const Sound& c = GetParam();
@@ -218,7 +236,14 @@ INSTANTIATE_TEST_SUITE_P(
                {clamped, {4, 0}, {8, 0, -1}, {12, 0}, {16, 0, 0, 0, 0, 1, 1, 1}},
                {{1, 2, 2}, {2, 3, 1}, {3, 4, 1}, {4, 5, 2}}}},
         Sound{"ClampedGridStiffOneWay", grid(17, 17, 2, sec, scaled(1e9))},
-        Sound{"CornerSupportedGridSoftOneWay", grid(17, 17, 1, sec, scaled(1e-9))}),
+        Sound{"CornerSupportedGridSoftOneWay", grid(17, 17, 1, sec, scaled(1e-9))},
+        // Deep beams 0.5 long (C = 144): the terms that meet at a deflection
+        // add up to about 50 times its diagonal, and the smallest pivot is
+        // still 4.7e-3 of them.
+        Sound{"DeepShortBeams",
+              {{{1, 1, 0.5, 0.8333, 3e7, 1.2e7}},
+               {clamped, {0.5, 0}, {1, 0}, {1.5, 0}, {2, 0, -1}},
+               {{1, 2}, {2, 3}, {3, 4}, {4, 5}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Loads so large that the results overflow: announced after the progress
