@@ -120,6 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
                {{{0.3, 0.02, 0, 1.2, 3e7, 1.2e7}}, {clamped, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}},
                "Attenzione: struttura labile, nodo 2, variabile rotx: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
                "quella che vi concorre\n"},
+        // Beams without flexural inertia (JF = 0, accepted): nothing holds
+        // the middle node's deflection and its rotation about y, and its load
+        // is left wholly unbalanced.
+        Labile{"BeamsThatNothingBends",
+               {{{0.3, 0, 0.04, 1.2, 3e7, 1.2e7}}, {clamped, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}, {2, 3}}},
+               "Attenzione: struttura labile, nodo 2, variabile z: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: struttura labile, nodo 2, variabile roty: nulla la trattiene, o solo una rigidezza sotto 1e-11 di "
+               "quella che vi concorre\n"
+               "Attenzione: soluzione poco accurata (residuo relativo 1.00E+000)\n"},
         // A cantilever bent at a right angle and hinged by JT = 0: the leg
         // along y turns about x as a rigid body. Its diagonal is not zero; the
         // pivot that the elimination leaves is rounding, and dividing by it
