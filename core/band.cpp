@@ -35,7 +35,7 @@ void BandMatrix::allocate(int NA, int BAND, int threads)
     const std::ptrdiff_t chunks = static_cast<std::ptrdiff_t>((n + chunk - 1) / chunk);
     if (threads <= 0) threads = band_useful_threads(NA, BAND, band_default_threads());
     double* const a = a_.get();
-    if (threads > 1 && chunks > 1) band_threads_follow_load();
+    if (threads > 1 && chunks > 1) threads = band_threads_for_load(threads);
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && chunks > 1)
     for (std::ptrdiff_t c = 0; c < chunks; ++c) {
         const std::size_t first = static_cast<std::size_t>(c) * chunk;

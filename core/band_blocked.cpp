@@ -17,15 +17,21 @@
 // (I, c) lies at row(I) + (c - I).
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
 #include <sched.h>
+#endif
+#if defined(_OPENMP)
+#include <omp.h>
 #endif
 
 #include "band.hpp"
@@ -439,7 +445,10 @@ bool band_kernel_available(BandKernel kernel)
 
 BandKernel band_kernel_best() { return band_kernel_available(BandKernel::avx2) ? BandKernel::avx2 : BandKernel::portable; }
 
-int band_default_threads()
+namespace {
+
+// The processors this process may run on.
+int processors()
 {
     int n = 1;
 #if defined(__linux__)
@@ -447,6 +456,48 @@ int band_default_threads()
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) n = std::max(1, CPU_COUNT(&set));
 #endif
+    return n;
+}
+
+// The tasks the system is running or about to run besides the caller: the
+// kernel's count in /proc/loadavg, the largest of a few readings, since a
+// build's compilers come and go. -1 where there is no such count.
+int running_elsewhere()
+{
+    int most = -1;
+#if defined(__linux__)
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::FILE* f = std::fopen("/proc/loadavg", "r");
+        if (!f) break;
+        double average[3];
+        int running = 0;
+        int tasks = 0;
+        const int read = std::fscanf(f, "%lf %lf %lf %d/%d", &average[0], &average[1], &average[2], &running, &tasks);
+        std::fclose(f);
+        if (read == 5) most = std::max(most, running - 1);
+    }
+#endif
+    return most;
+}
+
+}  // namespace
+
+int band_threads_for_load(int threads)
+{
+    if (threads <= 1 || std::getenv("OMP_DYNAMIC")) return threads;
+    const int others = running_elsewhere();
+    if (others >= 0) return std::clamp(processors() - others, 1, threads);
+#if defined(_OPENMP)
+    // No count of the running tasks: the runtime's own view of the load.
+    omp_set_dynamic(1);
+#endif
+    return threads;
+}
+
+int band_default_threads()
+{
+    int n = processors();
     if (const char* env = std::getenv("OMP_NUM_THREADS")) {
         char* end = nullptr;
         const long v = std::strtol(env, &end, 10);
@@ -499,7 +550,7 @@ void BANDDEC(BandMatrix& ST, int NA, [[maybe_unused]] int BAND, int threads, Ban
         kernel.pack(a, outer[k % 2], N0, N1);
     };
 
-    if (threads > 1) band_threads_follow_load();
+    if (threads > 1) threads = band_threads_for_load(threads);
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
 #pragma omp single

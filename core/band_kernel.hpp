@@ -3,12 +3,6 @@
 // right-hand side and of many.
 #pragma once
 
-#include <cstdlib>
-
-#if defined(_OPENMP)
-#include <omp.h>
-#endif
-
 #include "band.hpp"
 
 namespace tvx {
@@ -24,15 +18,13 @@ void band_eliminate(BandMatrix& ST, int N_first, int N_last, int I_last);
 inline constexpr int band_rows_ahead = 4;
 void band_prefetch_row(const double* row, int BAND);
 
-// Before a parallel region: unless OMP_DYNAMIC says otherwise, the runtime
-// may give fewer threads than asked on a machine loaded by other work, so
-// that the threads never outnumber the free processors and wait for each
-// other.
-inline void band_threads_follow_load()
-{
-#if defined(_OPENMP)
-    if (!std::getenv("OMP_DYNAMIC")) omp_set_dynamic(1);
-#endif
-}
+// Before a parallel region of `threads`: unless OMP_DYNAMIC says otherwise,
+// no more threads than the processors that other work leaves free right now
+// (the tasks the system is running besides this one, as the kernel counts
+// them), so that the threads never outnumber the free processors and wait
+// for each other at every panel. The load averages lag too far behind a
+// build that has just started. OMP_DYNAMIC=true leaves the choice to the
+// runtime, OMP_DYNAMIC=false keeps `threads`.
+int band_threads_for_load(int threads);
 
 }  // namespace tvx

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,18 @@ struct Int {
     int w;
 };
 
+// Text gathered in memory: pieces of a report formed apart and joined later.
+class TextBuffer final : public OutFile {
+public:
+    void write(std::string_view bytes) override { text += bytes; }
+    void commit() override {}
+    std::string text;
+};
+
 class Report {
 public:
-    explicit Report(OutFile& file) : file_(file) {}
+    // A long table may be formed by up to `threads` threads (records()).
+    explicit Report(OutFile& file, int threads = 1) : file_(file), threads_(threads) {}
 
     Report& operator<<(std::string_view text)
     {
@@ -57,6 +67,13 @@ public:
         *this << text;
         end_line();
     }
+    // The lines of records first .. last, line(out, N) writing record N's:
+    // a long table is shared among the threads in chunks of consecutive
+    // records, each written to a Report of its own, and the chunks are joined
+    // in order, so the text is the same for any number of threads. line may
+    // run on several threads at once: it only reads the model.
+    void records(std::int32_t first, std::int32_t last, const std::function<void(Report&, std::int32_t)>& line);
+
     // Hand everything gathered so far to the file.
     void flush()
     {
@@ -67,6 +84,8 @@ public:
 private:
     static constexpr std::size_t flush_size = 1 << 16;
     OutFile& file_;
+    int threads_;
+    bool load_seen_ = false;  // threads_ cut to the processors free
     std::string buf_;
     std::size_t non_finite_ = 0;
 };

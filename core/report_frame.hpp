@@ -15,12 +15,12 @@ template <int m>
 void write_displacements(const Model<m>& md, Report& out)
 {
     out.line("* SPOSTAMENTI NODALI / (z,rotx,roty)");
-    for (std::int32_t I = 1; I <= md.nn(); ++I) {
+    out.records(1, md.nn(), [&](Report& o, std::int32_t I) {
         const NODE& nd = md.PN[I];
-        out << Int{I, 5};
-        for (int J = 1; J <= 3; ++J) out << Fixed{md.U[nd.W[J]], 15, 5};
-        out.end_line();
-    }
+        o << Int{I, 5};
+        for (int J = 1; J <= 3; ++J) o << Fixed{md.U[nd.W[J]], 15, 5};
+        o.end_line();
+    });
     out.line("");
 }
 
@@ -62,36 +62,36 @@ void write_report_head(const Model<m>& md, Report& out)
     static const char* const words[] = {"  z.vincolo    ", "  rotx.vinc    ", "  roty.vinc   "};
     static const char* const filler = "  ........";
     out.line("* DATI NODI / coordinate (x,y), vincoli");
-    for (std::int32_t I = 1; I <= md.nn(); ++I) {
+    out.records(1, md.nn(), [&](Report& o, std::int32_t I) {
         const NODE& nd = md.PN[I];
-        out << Int{I, 5} << Fixed{nd.X, 10, 2} << Fixed{nd.Y, 10, 2};
+        o << Int{I, 5} << Fixed{nd.X, 10, 2} << Fixed{nd.Y, 10, 2};
         for (int J = 1; J <= 3; ++J)
-            if (nd.W[J] > md.NA) out << words[J - 1];
-        out.end_line();
-    }
+            if (nd.W[J] > md.NA) o << words[J - 1];
+        o.end_line();
+    });
     out.line("");
     out.line("* DATI NODI / carichi-cedimenti (Fz,Cx,Cy)");
-    for (std::int32_t I = 1; I <= md.nn(); ++I) {
+    out.records(1, md.nn(), [&](Report& o, std::int32_t I) {
         const NODE& nd = md.PN[I];
-        out << Int{I, 4};
+        o << Int{I, 4};
         for (bool loads : {true, false}) {
             for (int J = 1; J <= 3; ++J) {
                 if ((nd.W[J] <= md.NA) == loads)
-                    out << Fixed{nd.F[J], 10, 2};
+                    o << Fixed{nd.F[J], 10, 2};
                 else
-                    out << filler;
+                    o << filler;
             }
         }
-        out.end_line();
-    }
+        o.end_line();
+    });
     out.line("");
     out.line("* DATI ELEMENTI / nodi (i,j), tipo-sezione, lungh, pne, mte");
-    for (std::int32_t I = 1; I <= md.ne(); ++I) {
+    out.records(1, md.ne(), [&](Report& o, std::int32_t I) {
         const ELEM<m>& el = md.PA[I];
-        out << Int{I, 5} << Int{el.IE, 5} << Int{el.JE, 5} << Int{el.KE, 5} << Fixed{el.LE, 15, 2} << Fixed{el.PNE, 15, 2}
-            << Fixed{el.MTE, 15, 2};
-        out.end_line();
-    }
+        o << Int{I, 5} << Int{el.IE, 5} << Int{el.JE, 5} << Int{el.KE, 5} << Fixed{el.LE, 15, 2} << Fixed{el.PNE, 15, 2}
+          << Fixed{el.MTE, 15, 2};
+        o.end_line();
+    });
     out.line("");
     out.line(">>>....................................................>>>>>>>>> OUTPUT");
     out.line("");

@@ -480,7 +480,7 @@ public:
     {
         in_stage("OUTPUT", [&] {
             std::unique_ptr<OutFile> file = outputs_.create(model.FILENAME + ".out");
-            Report out(*file);
+            Report out(*file, threads_allowed());
             write_report_head<K>(model, out);
             K::report_forces(model, out);
             out.line("\f");
@@ -509,13 +509,15 @@ private:
     }
     std::uint64_t memory_limit() const { return opt_.memory_limit ? opt_.memory_limit : available_memory(); }
 
-    // The threads of the factorisation: those the machine gives, or fewer,
-    // and one for a small model.
-    int threads() const
+    // The threads of the run: those the machine gives, or fewer.
+    int threads_allowed() const
     {
         const int available = band_default_threads();
-        return band_useful_threads(model.NA, model.BAND, opt_.threads > 0 ? std::min(opt_.threads, available) : available);
+        return opt_.threads > 0 ? std::min(opt_.threads, available) : available;
     }
+
+    // The threads of the factorisation: one for a small model.
+    int threads() const { return band_useful_threads(model.NA, model.BAND, threads_allowed()); }
 
     template <class F>
     static void allocate(F&& body, Site site)

@@ -38,15 +38,6 @@ std::string governs(const EnvelopeTables<m>& t, const Extreme& e)
 
 inline const char* const variable_words[] = {"z   ", "rotx", "roty"};
 
-// Text gathered in memory, for the sections of the envelopes that are
-// formed together and written one after the other.
-class TextBuffer final : public OutFile {
-public:
-    void write(std::string_view bytes) override { text += bytes; }
-    void commit() override {}
-    std::string text;
-};
-
 // One envelope's text, section by section, in the order of the file.
 struct EnvelopeText {
     enum Section { head, nodes, ends, stations, span, pressure, supports, count };

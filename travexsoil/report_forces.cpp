@@ -34,15 +34,16 @@ WinklerBeam::GeneralForces WinklerBeam::general_forces(Model<m>& md, int N)
 void WinklerBeam::report_forces(Model<m>& md, Report& out)
 {
     out.line("* SOLLECITAZIONI ASTE (soluzione nodale) / Ti, Tj, Mi, Mj, Mt");
-    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+    out.records(1, md.ne(), [&](Report& o, std::int32_t N) {
         const NodalForces f = nodal_forces(md.PA[N]);
-        out << Int{N, 5} << Fixed{f.Ti, 15, 3} << Fixed{f.Tj, 15, 3} << Fixed{f.Mi, 15, 3} << Fixed{f.Mj, 15, 3}
-            << Fixed{f.Mt, 15, 3};
-        out.end_line();
-    }
+        o << Int{N, 5} << Fixed{f.Ti, 15, 3} << Fixed{f.Tj, 15, 3} << Fixed{f.Mi, 15, 3} << Fixed{f.Mj, 15, 3}
+          << Fixed{f.Mt, 15, 3};
+        o.end_line();
+    });
     out.line("");
 
     out.line("* SOLLECITAZIONI ASTE (soluzione generale) / Ti, Tj, Mi, Mj, Mti, Mtj");
+    // One thread: general_forces fills the model's PC.
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
         const GeneralForces f = general_forces(md, N);
         out << " " << Int{N, 3} << "   " << Fixed{f.TI, 15, 3} << " " << Fixed{f.TJ, 15, 3} << "   " << Fixed{f.MFI, 10, 3} << " "

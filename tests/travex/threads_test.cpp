@@ -1,8 +1,9 @@
 // Whole runs of a grid large enough for the factorisation to work in many
-// panels and share them among threads: the report is the same to the byte
-// for every number of threads.
+// panels and the report's tables to be formed in chunks, both shared among
+// threads: the report is the same to the byte for every number of threads.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,10 @@ RunOptions with_threads(int threads)
 
 TEST(Threads, ReportIsTheSameForAnyNumberOfThreads)
 {
-    // 7,011 equations, band 150: 88 panels, work enough for four threads.
+    // Every thread count asked for, whatever the machine's load.
+    setenv("OMP_DYNAMIC", "false", 1);
+    // 7,011 equations, band 150: 88 panels, work enough for four threads;
+    // 2,401 nodes and 4,704 beams, the report's tables in chunks.
     const std::string data = grid(48);
     Travex one(data, with_threads(1));
     ASSERT_EQ(one.status, status::ok);

@@ -2,16 +2,21 @@
 // symmetric positive definite band matrices, and to the bit against the
 // algorithm written out index by index on one vector per diagonal.
 #include "band.hpp"
+#include "band_kernel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace tvx {
@@ -421,6 +426,42 @@ TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
     EXPECT_GT(integers.zero_pivots, 0);
     EXPECT_GT(seen[static_cast<int>(Kind::overflow)].not_finite, 0);
     EXPECT_GT(seen[static_cast<int>(Kind::empty_rows)].zero_pivots, seen[static_cast<int>(Kind::integers)].zero_pivots);
+}
+
+// Threads that run while a factorisation starts leave it fewer processors:
+// it never starts more threads than are free, and at least one; with
+// OMP_DYNAMIC set it starts those asked for (OMP_DYNAMIC=false) or lets the
+// runtime choose.
+TEST(BandThreads, NoMoreThanTheProcessorsOtherWorkLeavesFree)
+{
+    std::optional<std::string> saved;
+    if (const char* v = std::getenv("OMP_DYNAMIC")) saved = v;
+    unsetenv("OMP_DYNAMIC");
+    EXPECT_EQ(band_threads_for_load(1), 1);
+#if defined(__linux__)
+    constexpr int busy = 3;
+    std::atomic<int> started = 0;
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> spinners;
+    for (int k = 0; k < busy; ++k)
+        spinners.emplace_back([&] {
+            ++started;
+            while (!stop) {
+            }
+        });
+    while (started < busy) std::this_thread::yield();
+    const int free_now = band_threads_for_load(1024);
+    stop = true;
+    for (std::thread& t : spinners) t.join();
+    EXPECT_GE(free_now, 1);
+    EXPECT_LE(free_now, std::max(1, band_default_threads() - busy));
+#endif
+    setenv("OMP_DYNAMIC", "false", 1);
+    EXPECT_EQ(band_threads_for_load(1024), 1024);
+    if (saved)
+        setenv("OMP_DYNAMIC", saved->c_str(), 1);
+    else
+        unsetenv("OMP_DYNAMIC");
 }
 
 TEST(BandMatrix, RowsAreContiguousAndAllocationStartsFromZero)
