@@ -34,6 +34,8 @@
 
 #include "case_solve.hpp"
 #include "cases.hpp"
+#include "deck_plan.hpp"
+#include "moving.hpp"
 #include "model.hpp"
 #include "span_load.hpp"
 
@@ -182,6 +184,109 @@ std::vector<InfluenceSurface<K>> influence_surfaces(Model<K::m>& md, const std::
     CaseSolver<K>(md).solve_placed(states, P, 0);
     std::vector<InfluenceSurface<K>> out;
     for (std::size_t c = 0; c < quantities.size(); ++c) out.push_back({quantities[c], std::move(states[c].U), states[c].converged});
+    return out;
+}
+
+// The surface read for a force Fz at the plan point placed at w, shared
+// the way add_wheel puts it on the grillage: on an element a point load,
+// in a cell the shares at the corners (a share at a supported z reads the
+// reaction's own value there, as the point load at the element's end that
+// add_wheel makes of it does), off the deck nothing.
+template <InfluenceKind K>
+double placed_value(const Model<K::m>& md, const InfluenceSurface<K>& surface, const WheelPlace& w, double Fz)
+{
+    double v = 0;
+    if (w.kind == WheelPlace::Kind::element) v = surface.point(md, w.element, {w.s, Fz, 0});
+    if (w.kind == WheelPlace::Kind::cell)
+        for (const auto& [n, share] : w.shares) v = v + surface.nodal(md, n, share * Fz, 0, 0);
+    return v;
+}
+
+// The pieces of a vehicle's lane load on a lane, at most a lane step long
+// and wide.
+template <int m>
+std::vector<StripPiece> vehicle_lane_load(const Vehicle& v, const Lane& l, const Model<m>& md)
+{
+    return lane_strip(l.path, v.q, v.width, lane_step(l, md));
+}
+
+// The value of every surface at every position of a vehicle on a lane run
+// one way (lane_run(lane, md, back)): values[q][k] for surface q at
+// position k, the vehicle's whole effect, its lane load included, without
+// any factor.
+template <InfluenceKind K>
+std::vector<std::vector<double>> position_values(const Model<K::m>& md, const DeckPlan& plan,
+                                                 const std::vector<InfluenceSurface<K>>& surfaces, const Vehicle& vehicle,
+                                                 const Lane& lane, bool back)
+{
+    std::vector<double> lane_load(surfaces.size(), 0.0);
+    if (vehicle.has_lane_load)
+        for (const StripPiece& piece : vehicle_lane_load(vehicle, lane, md)) {
+            const WheelPlace w = plan.place(piece.at);
+            for (std::size_t q = 0; q < surfaces.size(); ++q) lane_load[q] = lane_load[q] + placed_value(md, surfaces[q], w, piece.force);
+        }
+    const std::vector<LanePosition> run = lane_run(lane, md, back);
+    std::vector<std::vector<double>> values(surfaces.size(), std::vector<double>(run.size(), 0.0));
+    std::vector<WheelPlace> wheels;
+    for (std::size_t k = 0; k < run.size(); ++k) {
+        wheels.clear();
+        for (const Wheel& w : vehicle.wheels) wheels.push_back(plan.place(wheel_point(w, run[k], back)));
+        for (std::size_t q = 0; q < surfaces.size(); ++q) {
+            double v = 0;
+            for (std::size_t i = 0; i < wheels.size(); ++i) v = v + placed_value(md, surfaces[q], wheels[i], vehicle.wheels[i].Fz);
+            values[q][k] = v + lane_load[q];
+        }
+    }
+    return values;
+}
+
+// One extreme of a quantity over the positions of a vehicle on a lane: its
+// value, the direction (back: the path run from its end) and the index of
+// the position in lane_run, and the position of the reference point.
+struct WorstPosition {
+    double value = 0;
+    bool back = false;
+    std::size_t index = 0;
+    LanePosition at;
+};
+
+// The largest and the smallest value of one quantity for one vehicle
+// (index into the case file's vehicles) on one lane, over every position,
+// both ways when the lane is run in both directions (forward first); on a
+// tie the first position.
+struct WorstPositions {
+    std::size_t vehicle = 0;
+    std::size_t lane = 0;
+    std::size_t positions = 0;
+    WorstPosition max, min;
+};
+
+// For every surface, its worst positions for every vehicle on every lane of
+// the case file, vehicle by vehicle and lane by lane within a vehicle.
+template <InfluenceKind K>
+std::vector<std::vector<WorstPositions>> worst_positions(const Model<K::m>& md, const CaseFile& cf, const DeckPlan& plan,
+                                                         const std::vector<InfluenceSurface<K>>& surfaces)
+{
+    std::vector<std::vector<WorstPositions>> out(surfaces.size());
+    for (std::size_t v = 0; v < cf.vehicles.size(); ++v)
+        for (std::size_t l = 0; l < cf.lanes.size(); ++l) {
+            for (std::vector<WorstPositions>& o : out) o.push_back({v, l, 0, {}, {}});
+            for (const bool back : {false, true}) {
+                if (back && !cf.lanes[l].both_directions) continue;
+                const std::vector<LanePosition> run = lane_run(cf.lanes[l], md, back);
+                const std::vector<std::vector<double>> values = position_values(md, plan, surfaces, cf.vehicles[v], cf.lanes[l], back);
+                for (std::size_t q = 0; q < surfaces.size(); ++q) {
+                    WorstPositions& o = out[q].back();
+                    for (std::size_t k = 0; k < run.size(); ++k) {
+                        const double value = values[q][k];
+                        const WorstPosition here{value, back, k, run[k]};
+                        if (o.positions + k == 0 || value > o.max.value) o.max = here;
+                        if (o.positions + k == 0 || value < o.min.value) o.min = here;
+                    }
+                    o.positions = o.positions + run.size();
+                }
+            }
+        }
     return out;
 }
 

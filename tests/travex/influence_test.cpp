@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "case_tables.hpp"
+#include "deck_plan.hpp"
+#include "grid.hpp"
+#include "write.hpp"
 #include "grillage_results.hpp"
 #include "influence.hpp"
 #include "model_text.hpp"
@@ -149,30 +152,51 @@ struct SkewDeck {
     Model<3>& md() { return p.run.model; }
 };
 
-// A quantity of case k solved directly: a displacement, a reaction (with
-// the nodal loads that the case drops at the support itself: they go into it
-// directly), or a force at s of the general solution with the fixed-end
-// state of the element's own loads.
-double direct_value(Model<3>& md, CaseTables<GrillageBeam>& t, const LoadCase& c, std::size_t k, const InfluenceSpec& q)
+// A quantity of a case solved directly: a displacement; a reaction, with
+// the shares of its point loads that go into the support directly and the
+// nodal loads that case_loads drops there (they go into it directly too);
+// or a force at s of the general solution with the fixed-end state of the
+// element's own loads.
+double direct_value(Model<3>& md, const CaseState<3>& st, const InfluenceSpec& q, const std::vector<CaseNodal>& dropped = {})
 {
-    const CaseState<3>& st = t.cases[k];
+    const CaseState<3> before = capture_state(md, "before");
+    double v = 0;
     if (!at_node(q.what)) {
         apply_element_state(md, st, q.element);
         const SectionForces f = GrillageBeam::section_forces(md.PA[q.element], q.s);
         const SpanState x = point_and_patch_state<GrillageBeam>(md, st, q.element, q.s);
-        apply_element_state(md, t.cases.front(), q.element);
-        return q.what == InfluenceQuantity::moment ? f.M + x.M : q.what == InfluenceQuantity::shear ? f.T + x.T : f.Mt + x.Mt;
-    }
-    if (q.what != InfluenceQuantity::reaction) {
+        v = q.what == InfluenceQuantity::moment ? f.M + x.M : q.what == InfluenceQuantity::shear ? f.T + x.T : f.Mt + x.Mt;
+    } else if (q.what != InfluenceQuantity::reaction) {
         const int var = q.what == InfluenceQuantity::z ? 1 : q.what == InfluenceQuantity::rotx ? 2 : 3;
-        return st.U[md.PN[q.node].W[var]];
+        v = st.U[md.PN[q.node].W[var]];
+    } else {
+        apply_state(md, st);
+        for (const Reaction& r : reactions<GrillageBeam>(md))
+            if (r.node == q.node && r.var == q.var) v = r.value;
+        const std::int32_t w = md.PN[q.node].W[q.var];
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            const Arr1<std::int32_t, 6> WE = equation_map(md, md.PA[N]);
+            for (const PointLoad& p : st.point[N]) {
+                const std::array<double, 6> eq = GrillageBeam::point_load(md, N, p);
+                for (int k = 1; k <= 6; ++k)
+                    if (WE[k] == w) v = v - eq[static_cast<std::size_t>(k - 1)];
+            }
+        }
+        for (const CaseNodal& l : dropped)
+            if (l.node == q.node) v = v - (q.var == 1 ? l.Fz : q.var == 2 ? l.Cx : l.Cy);
     }
-    std::size_t r = 0;
-    while (t.supports[r].node != q.node) ++r;
-    double v = t.support_rows(r)[k][static_cast<std::size_t>(q.var - 1)];
-    for (const CaseNodal& l : c.nodal)
-        if (l.node == q.node) v = v - (q.var == 1 ? l.Fz : q.var == 2 ? l.Cx : l.Cy);
+    apply_state(md, before);
     return v;
+}
+
+// The largest difference between values read and values solved directly,
+// relative to the largest of these.
+double worst_difference(const std::vector<double>& read, const std::vector<double>& direct)
+{
+    double scale = 0, worst = 0;
+    for (double v : direct) scale = std::max(scale, std::fabs(v));
+    for (std::size_t k = 0; k < read.size(); ++k) worst = std::max(worst, std::fabs(read[k] - direct[k]));
+    return scale > 0 ? worst / scale : worst;
 }
 
 TEST(InfluenceSurface, EveryLoadOnASkewDeckGivesWhatItsDirectSolveGives)
@@ -180,24 +204,23 @@ TEST(InfluenceSurface, EveryLoadOnASkewDeckGivesWhatItsDirectSolveGives)
     SkewDeck d;
     Model<3>& md = d.md();
     const auto at = [&](std::int32_t N, double f) { return md.PA[N].LE * f; };
-    CaseFile cf;
-    const auto add = [&](LoadCase c) {
-        c.name = "L" + std::to_string(cf.cases.size() + 1);
-        cf.cases.push_back(std::move(c));
-    };
+    std::vector<LoadCase> loads;
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
         LoadCase a, b;
         a.point.push_back({N, at(N, 0.3), -1, 0.4, {}});
         b.point.push_back({N, at(N, 0.8), -1, 0, {}});
-        add(a);
-        add(b);
+        loads.push_back(a);
+        loads.push_back(b);
     }
     LoadCase patch, free_node, held_z, held_both;
     patch.patch.push_back({6, at(6, 0.2), at(6, 0.9), -2, {}});
     free_node.nodal.push_back({SkewDeck::node(1, 2), -1, 0.3, -0.2, {}});
     held_z.nodal.push_back({SkewDeck::node(1, SkewDeck::bays), -1, 0.5, 0, {}});
     held_both.nodal.push_back({SkewDeck::node(0, 0), -1, 0.7, 0.2, {}});
-    for (LoadCase* c : {&patch, &free_node, &held_z, &held_both}) add(*c);
+    for (LoadCase* c : {&patch, &free_node, &held_z, &held_both}) loads.push_back(*c);
+    std::vector<CaseState<3>> states;
+    for (const LoadCase& c : loads) states.push_back(case_loads(md, c));
+    CaseSolver<GrillageBeam>(md).solve(states, 0);
 
     const std::vector<InfluenceSpec> qs{
         {InfluenceQuantity::z, SkewDeck::node(1, 2), 1, 0, 0},
@@ -215,28 +238,126 @@ TEST(InfluenceSurface, EveryLoadOnASkewDeckGivesWhatItsDirectSolveGives)
         {InfluenceQuantity::moment, 0, 1, 1, at(1, 1)},
     };
     const std::vector<Surface> surfaces = influence_surfaces<GrillageBeam>(md, qs);
-    CaseTables<GrillageBeam> t(md, cf);
     for (std::size_t j = 0; j < qs.size(); ++j) {
         const Surface& s = surfaces[j];
         std::vector<double> direct, read;
-        for (std::size_t c = 0; c < cf.cases.size(); ++c) {
-            const LoadCase& lc = cf.cases[c];
-            const CaseState<3>& st = t.cases[c + 1];
-            direct.push_back(direct_value(md, t, lc, c + 1, qs[j]));
+        for (std::size_t c = 0; c < loads.size(); ++c) {
+            const CaseState<3>& st = states[c];
+            direct.push_back(direct_value(md, st, qs[j], loads[c].nodal));
             double v = 0;
-            for (const CaseNodal& l : lc.nodal) v = v + s.nodal(md, l.node, l.Fz, l.Cx, l.Cy);
+            for (const CaseNodal& l : loads[c].nodal) v = v + s.nodal(md, l.node, l.Fz, l.Cx, l.Cy);
             for (std::int32_t N = 1; N <= md.ne(); ++N) {
                 for (const PointLoad& p : st.point[N]) v = v + s.point(md, N, p);
                 for (const PatchLoad& q : st.patch[N]) v = v + s.patch(md, N, q);
             }
             read.push_back(v);
         }
-        double scale = 0;
-        for (double v : direct) scale = std::max(scale, std::fabs(v));
-        ASSERT_GT(scale, 0) << "quantity " << j;
-        for (std::size_t c = 0; c < direct.size(); ++c)
-            EXPECT_NEAR(read[c], direct[c], 1e-12 * scale) << "quantity " << j << ", load " << cf.cases[c].name;
+        EXPECT_LT(worst_difference(read, direct), 1e-12) << "quantity " << j;
     }
+}
+
+// A vehicle of two axles 1.5 apart, 150 in front and 50 behind, along the
+// simple beam: the midspan moment is least, -150*L/4 - 50*(L/4 - 1.5/2) =
+// -362.5, with the front axle at midspan; its largest value, 0, with the
+// front axle on the first support and the rear one off the beam.
+TEST(InfluenceSurface, WorstPositionsOfTwoAxlesOnASimpleBeam)
+{
+    SimpleBeam b;
+    CaseFile cf;
+    cf.vehicles.push_back({"asse doppio", {}, {{0, 0, -150, {}}, {-1.5, 0, -50, {}}}, false, 0, 0, {}});
+    cf.lanes.push_back({"L1", {}, {{0, 0}, {L, 0}}, {}, 0.25, {}, false});
+    const std::vector<Surface> surfaces = influence_surfaces<GrillageBeam>(b.md(), {{InfluenceQuantity::moment, 0, 1, 2, 1.0}});
+    const auto worst = worst_positions<GrillageBeam>(b.md(), cf, deck_plan(b.md()), surfaces);
+    ASSERT_EQ(worst.size(), 1u);
+    ASSERT_EQ(worst[0].size(), 1u);
+    const WorstPositions& w = worst[0][0];
+    EXPECT_EQ(w.positions, 33u);
+    EXPECT_NEAR(w.min.value, -362.5, 1e-10);
+    EXPECT_FALSE(w.min.back);
+    EXPECT_EQ(w.min.index, 16u);
+    EXPECT_EQ(w.min.at.x, 4.0);
+    EXPECT_NEAR(w.max.value, 0, 1e-12);
+    EXPECT_FALSE(w.max.back);
+    EXPECT_EQ(w.max.index, 0u);
+}
+
+// A skew deck from the generator, its mesh orthogonal to the girders (so
+// with triangles and irregular quadrilaterals at the skew ends): a tandem
+// with its lane load on a lane between two girders, both ways, and on
+// another along a girder (its wheels on the girder), one way. At every
+// position every quantity read from its surface is the quantity of the
+// vehicle's loads, put on the grillage by add_wheel, solved directly.
+TEST(InfluenceSurface, EveryPositionOfAVehicleOnAGeneratedSkewDeckGivesItsDirectSolve)
+{
+    gen::Deck deck;
+    deck.span = 12;
+    deck.girders = 4;
+    deck.spacing = 2.2;
+    deck.bays = 6;
+    deck.skew = 30;
+    deck.mesh = gen::Mesh::orthogonal;
+    deck.girder = {0.6, 0.08, 0.01, 5.0 / 6.0, 3.5e7, 1.45e7, 0};
+    deck.cross_beam = {0.2, 0.003, 0.002, 5.0 / 6.0, 3.5e7, 1.45e7, 0};
+    gen::Grid grid = gen::deck_grid(deck);
+    gen::number_nodes(grid);
+    InProcessRun<GrillageBeam> run(gen::data_text(grid, "impalcato obliquo"));
+    ASSERT_EQ(run.status, 0) << run.console.output;
+    Model<3>& md = run.result;
+    const DeckPlan plan = deck_plan(md);
+
+    CaseFile cf;
+    cf.vehicles.push_back({"tandem", {}, {{0, 0, -150, {}}, {0, 2, -150, {}}, {1.2, 0, -150, {}}, {1.2, 2, -150, {}}}, true, -9, 3, {}});
+    const double t = std::tan(30.0 * 3.141592653589793 / 180);
+    cf.lanes.push_back({"L1", {}, {{1.0 + 1.5 * t, 1.5}, {11.0 + 1.5 * t, 1.5}}, {}, 0.5, {}, true});
+    cf.lanes.push_back({"L2", {}, {{3.0 + 4.4 * t, 4.4}, {9.0 + 4.4 * t, 4.4}}, {}, 0.75, {}, false});
+
+    std::vector<InfluenceSpec> qs{
+        {InfluenceQuantity::z, md.PA[10].IE, 1, 0, 0},
+        {InfluenceQuantity::rotx, md.PA[10].JE, 2, 0, 0},
+        {InfluenceQuantity::roty, md.PA[17].IE, 3, 0, 0},
+    };
+    for (const Reaction& r : reactions<GrillageBeam>(md))
+        if (qs.size() < 5) qs.push_back({InfluenceQuantity::reaction, r.node, r.var, 0, 0});
+    for (std::int32_t N : {7, 12, 20})
+        for (InfluenceQuantity w : {InfluenceQuantity::moment, InfluenceQuantity::shear, InfluenceQuantity::torque})
+            qs.push_back({w, 0, 1, N, md.PA[N].LE * 0.43});
+    const std::vector<Surface> surfaces = influence_surfaces<GrillageBeam>(md, qs);
+
+    for (const Lane& lane : cf.lanes)
+        for (const bool back : {false, true}) {
+            if (back && !lane.both_directions) continue;
+            const Vehicle& v = cf.vehicles[0];
+            std::vector<CaseState<3>> states;
+            for (const LanePosition& p : lane_run(lane, md, back)) {
+                CaseState<3> st = empty_case(md, "posizione");
+                for (const Wheel& w : v.wheels) add_wheel(md, plan, wheel_point(w, p, back), w.Fz, st);
+                for (const StripPiece& piece : vehicle_lane_load(v, lane, md)) add_wheel(md, plan, piece.at, piece.force, st);
+                states.push_back(std::move(st));
+            }
+            CaseSolver<GrillageBeam>(md).solve(states, 0);
+            const auto read = position_values(md, plan, surfaces, v, lane, back);
+            for (std::size_t q = 0; q < qs.size(); ++q) {
+                std::vector<double> direct;
+                for (const CaseState<3>& st : states) direct.push_back(direct_value(md, st, qs[q]));
+                EXPECT_LT(worst_difference(read[q], direct), 1e-12) << lane.name << (back ? " back" : "") << ", quantity " << q;
+            }
+        }
+    // The worst positions are extremes of those values.
+    const auto worst = worst_positions<GrillageBeam>(md, cf, plan, surfaces);
+    for (std::size_t q = 0; q < qs.size(); ++q)
+        for (const WorstPositions& w : worst[q]) {
+            const auto values = position_values(md, plan, surfaces, cf.vehicles[0], cf.lanes[w.lane], w.max.back);
+            EXPECT_EQ(values[q][w.max.index], w.max.value);
+            EXPECT_LE(w.min.value, w.max.value);
+            for (const bool back : {false, true})
+                if (!back || cf.lanes[w.lane].both_directions) {
+                    const auto all = position_values(md, plan, surfaces, cf.vehicles[0], cf.lanes[w.lane], back);
+                    for (double v : all[q]) {
+                        EXPECT_LE(v, w.max.value);
+                        EXPECT_GE(v, w.min.value);
+                    }
+                }
+        }
 }
 
 }  // namespace
