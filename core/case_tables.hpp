@@ -13,6 +13,7 @@
 #include "case_solve.hpp"
 #include "cases.hpp"
 #include "envelope.hpp"
+#include "moving.hpp"
 #include "results.hpp"
 
 namespace tvx {
@@ -48,13 +49,14 @@ struct Samples {
 };
 
 template <int m>
-Samples element_samples(const std::vector<CaseState<m>>& cases, std::int32_t N, double LE)
+Samples element_samples(std::initializer_list<const std::vector<CaseState<m>>*> states, std::int32_t N, double LE)
 {
     std::vector<std::pair<double, bool>> v;
     for (int j = 0; j <= ElementLayout::intervals; ++j) v.push_back({LE * j / ElementLayout::intervals, false});
-    for (const CaseState<m>& st : cases)
-        for (const PointLoad& p : st.point[N])
-            if (p.s > 0 && p.s < LE) v.push_back({p.s, true});
+    for (const std::vector<CaseState<m>>* list : states)
+        for (const CaseState<m>& st : *list)
+            for (const PointLoad& p : st.point[N])
+                if (p.s > 0 && p.s < LE) v.push_back({p.s, true});
     std::sort(v.begin(), v.end());
     Samples out;
     for (const auto& [s, corner] : v) {
@@ -187,9 +189,32 @@ struct SpanBounds {
     SpanExtreme max, min;
 };
 
+// The bending moment's extremes along an element over arrangements each
+// at its own peak, with the first on a tie.
+inline SpanBounds span_over_rows(const Rows& rows, const ElementLayout& L, const Samples& at,
+                                 const std::vector<double>& hi_added = {}, const std::vector<double>& lo_added = {})
+{
+    const auto samples = [&](const std::vector<double>& row, const std::vector<double>& added) {
+        std::vector<double> y(row.begin() + static_cast<std::ptrdiff_t>(L.sample(0)), row.end());
+        for (std::size_t j = 0; j < added.size(); ++j) y[j] = y[j] + added[j];
+        return y;
+    };
+    SpanBounds b;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const SpanPeak hi = span_peak(at.s, samples(rows[k], hi_added), 1, at.corner);
+        const SpanPeak lo = span_peak(at.s, samples(rows[k], lo_added), -1, at.corner);
+        if (k == 0 || hi.value > b.max.peak.value) b.max = {hi, {hi.value, rows[k], k, {}, {}}};
+        if (k == 0 || lo.value < b.min.peak.value) b.min = {lo, {lo.value, rows[k], k, {}, {}}};
+    }
+    return b;
+}
+
+inline std::string factor_text(double f) { return fixed(f, 0, 3); }
+
 // One envelope of the case file, resolved to the rows of the cases.
 template <int m>
 struct EnvelopeTables {
+    using Storage = Rows;
     Envelope envelope;
     std::vector<std::string> case_names;         // of the rows, "dati" first
     std::vector<std::string> combination_names;  // of the envelope's combinations
@@ -221,16 +246,8 @@ struct EnvelopeTables {
         const auto samples = [&](const std::vector<double>& row) {
             return std::vector<double>(row.begin() + static_cast<std::ptrdiff_t>(L.sample(0)), row.end());
         };
+        if (!envelope.by_rule()) return span_over_rows(prepared, L, at);
         SpanBounds b;
-        if (!envelope.by_rule()) {
-            for (std::size_t k = 0; k < prepared.size(); ++k) {
-                const SpanPeak hi = span_peak(at.s, samples(prepared[k]), 1, at.corner);
-                const SpanPeak lo = span_peak(at.s, samples(prepared[k]), -1, at.corner);
-                if (k == 0 || hi.value > b.max.peak.value) b.max = {hi, {hi.value, prepared[k], k, {}}};
-                if (k == 0 || lo.value < b.min.peak.value) b.min = {lo, {lo.value, prepared[k], k, {}}};
-            }
-            return b;
-        }
         for (std::size_t j = 0; j < at.s.size(); ++j) {
             const Bounds x = bounds(prepared, L.sample(j), L.sample(j), L.sample(j) + 1);
             if (j == 0 || x.max.value > b.max.extreme.value) b.max.extreme = x.max;
@@ -242,6 +259,122 @@ struct EnvelopeTables {
         b.max.peak = span_peak(at.s, samples(b.max.extreme.with), 1, at.corner);
         b.min.peak = span_peak(at.s, samples(b.min.extreme.with), -1, at.corner);
         return b;
+    }
+
+    // What governs an extreme: the combination, or the cases taken with
+    // their factors ("1.350*dati + 1.500*G2"; "nessun caso" when none is).
+    std::string governs(const Extreme& e) const
+    {
+        if (!envelope.by_rule()) return combination_names[e.combination];
+        std::string s;
+        for (const Taken& x : e.taken) s += (s.empty() ? "" : " + ") + factor_text(x.factor) + "*" + case_names[x.k];
+        return s.empty() ? "nessun caso" : s;
+    }
+};
+
+// Where a vehicle stands: which vehicle (of the case file's) on which lane,
+// which way, the distance its reference point has travelled along the lane
+// and the point itself, and whether a wheel is off the deck there.
+struct VehicleAt {
+    std::size_t vehicle = 0, lane = 0;
+    bool back = false;
+    double along = 0;
+    double x = 0, y = 0;
+    bool off = false;
+};
+
+// One moving load of the case file, resolved to the rows: the rows of its
+// positions (after those of the cases), each taken with the factor and with
+// the cases and combinations it adds, and the envelopes it adds, each with
+// its extreme of the same sense. An extreme's combination is the index of
+// the position, its added the extremes of the envelopes added.
+template <int m>
+struct MovingTables {
+    Moving moving;
+    std::vector<std::size_t> rows;
+    std::vector<VehicleAt> at;
+    std::size_t off = 0;  // positions with a wheel off the deck
+    std::vector<std::string> vehicle_names, lane_names;
+    std::vector<Taken> added_cases;  // the cases added, with their factors
+    std::vector<EnvelopeTables<m>> added;
+
+    struct Storage {
+        Rows rows;
+        std::vector<Rows> storage;
+        std::vector<const Rows*> added;
+    };
+    const Storage& prepare(const Rows& all, Storage& s) const
+    {
+        s.rows.clear();
+        const std::size_t width = all.empty() ? 0 : all.front().size();
+        std::vector<Taken> taken{{0, moving.factor}};
+        taken.insert(taken.end(), added_cases.begin(), added_cases.end());
+        for (std::size_t k : rows) {
+            taken.front().k = k;
+            s.rows.push_back(combine(all, taken, width));
+        }
+        s.storage.resize(added.size());
+        s.added.clear();
+        for (std::size_t a = 0; a < added.size(); ++a) s.added.push_back(&added[a].prepare(all, s.storage[a]));
+        return s;
+    }
+
+    Bounds bounds(const Storage& s, std::size_t q, std::size_t from, std::size_t to) const
+    {
+        Bounds b = over_combinations(s.rows, q);
+        for (std::size_t a = 0; a < added.size(); ++a) {
+            const Bounds x = added[a].bounds(*s.added[a], q, from, to);
+            add(b.max, x.max);
+            add(b.min, x.min);
+        }
+        return b;
+    }
+
+    // Each position at its own peak, the envelopes' extremes at every
+    // sample added to its line.
+    SpanBounds span_bounds(const Storage& s, const ElementLayout& L, const Samples& at_s) const
+    {
+        std::vector<double> hi, lo;
+        std::vector<std::vector<Bounds>> x(added.size());
+        for (std::size_t a = 0; a < added.size(); ++a)
+            for (std::size_t j = 0; j < at_s.s.size(); ++j) {
+                x[a].push_back(added[a].bounds(*s.added[a], L.sample(j), L.sample(j), L.sample(j) + 1));
+                if (a == 0) {
+                    hi.push_back(x[a][j].max.value);
+                    lo.push_back(x[a][j].min.value);
+                } else {
+                    hi[j] = hi[j] + x[a][j].max.value;
+                    lo[j] = lo[j] + x[a][j].min.value;
+                }
+            }
+        SpanBounds b = span_over_rows(s.rows, L, at_s, hi, lo);
+        for (std::size_t a = 0; a < added.size(); ++a) {
+            b.max.extreme.added.push_back(x[a][b.max.peak.sample].max);
+            b.min.extreme.added.push_back(x[a][b.min.peak.sample].min);
+        }
+        return b;
+    }
+
+    // "tandem, L1, 12.250" (", ritorno" run backwards), then what each
+    // envelope added takes.
+    std::string governs(const Extreme& e) const
+    {
+        std::string s = position_text(e.combination);
+        for (std::size_t a = 0; a < e.added.size(); ++a) s += " + " + added[a].envelope.name + ": " + added[a].governs(e.added[a]);
+        return s;
+    }
+    std::string position_text(std::size_t k) const
+    {
+        const VehicleAt& p = at[k];
+        return vehicle_names[p.vehicle] + ", " + lane_names[p.lane] + (p.back ? " ritorno, " : ", ") + fixed(p.along, 0, 3);
+    }
+
+private:
+    static void add(Extreme& e, const Extreme& x)
+    {
+        e.value = e.value + x.value;
+        for (std::size_t i = 0; i < e.with.size(); ++i) e.with[i] = e.with[i] + x.with[i];
+        e.added.push_back(x);
     }
 };
 
@@ -267,20 +400,22 @@ public:
         cases.push_back(capture_state(md, std::string(data_case_name)));
         for (const LoadCase& c : cf.cases) cases.push_back(case_loads(md, c));
         CaseSolver<K>(md).solve(cases, 1);
+        place_vehicles();
         layout = element_layout<K>(md);
         for (const Reaction& r : reactions<K>(md))
             if (supports.empty() || supports.back().node != r.node) supports.push_back(r);
-        for (const CaseState<m>& st : cases) {
-            apply_state(md, st);
-            std::vector<std::vector<double>> rows(supports.size(), std::vector<double>(3, 0.0));
-            std::size_t k = 0;
-            for (const Reaction& r : reactions<K>(md)) {
-                while (supports[k].node != r.node) ++k;
-                rows[k][static_cast<std::size_t>(r.var - 1)] = r.value;
+        for (const std::vector<CaseState<m>>* list : {&cases, &positions})
+            for (const CaseState<m>& st : *list) {
+                apply_state(md, st);
+                std::vector<std::vector<double>> rows(supports.size(), std::vector<double>(3, 0.0));
+                std::size_t k = 0;
+                for (const Reaction& r : reactions<K>(md)) {
+                    while (supports[k].node != r.node) ++k;
+                    rows[k][static_cast<std::size_t>(r.var - 1)] = r.value;
+                }
+                subtract_point_and_patch(st, rows);
+                reactions_.push_back(std::move(rows));
             }
-            subtract_point_and_patch(st, rows);
-            reactions_.push_back(std::move(rows));
-        }
         apply_state(md, cases.front());
     }
 
@@ -339,7 +474,8 @@ public:
     {
         Rows rows;
         const NODE& nd = md_.PN[n];
-        for (const CaseState<m>& st : cases) rows.push_back({st.U[nd.W[1]], st.U[nd.W[2]], st.U[nd.W[3]]});
+        for (const std::vector<CaseState<m>>* list : {&cases, &positions})
+            for (const CaseState<m>& st : *list) rows.push_back({st.U[nd.W[1]], st.U[nd.W[2]], st.U[nd.W[3]]});
         return rows;
     }
 
@@ -350,11 +486,12 @@ public:
     };
     ElementRows element_rows(std::int32_t N)
     {
-        ElementRows out{{}, element_samples(cases, N, md_.PA[N].LE)};
-        for (const CaseState<m>& st : cases) {
-            apply_element_state(md_, st, N);
-            out.rows.push_back(element_row<K>(md_, N, layout, st, out.samples));
-        }
+        ElementRows out{{}, element_samples<m>({&cases, &positions}, N, md_.PA[N].LE)};
+        for (const std::vector<CaseState<m>>* list : {&cases, &positions})
+            for (const CaseState<m>& st : *list) {
+                apply_element_state(md_, st, N);
+                out.rows.push_back(element_row<K>(md_, N, layout, st, out.samples));
+            }
         apply_element_state(md_, cases.front(), N);
         return out;
     }
@@ -367,12 +504,94 @@ public:
         return rows;
     }
 
+    // The tables of a moving load: its positions, factor and additions.
+    MovingTables<m> moving_tables(const Moving& mv) const
+    {
+        MovingTables<m> t;
+        t.moving = mv;
+        const auto has = [](const std::vector<NameRef>& names, const std::string& n) {
+            return std::any_of(names.begin(), names.end(), [&](const NameRef& x) { return x.name == n; });
+        };
+        for (std::size_t k = 0; k < positions.size(); ++k) {
+            const VehicleAt& at = position_at[k];
+            if (!has(mv.vehicles, file.vehicles[at.vehicle].name) || !has(mv.lanes, file.lanes[at.lane].name)) continue;
+            t.rows.push_back(cases.size() + k);
+            t.at.push_back(at);
+            t.off = t.off + (at.off ? 1 : 0);
+        }
+        for (const Vehicle& v : file.vehicles) t.vehicle_names.push_back(v.name);
+        for (const Lane& l : file.lanes) t.lane_names.push_back(l.name);
+        for (const NameRef& n : mv.add) {
+            const auto c = std::find_if(file.combinations.begin(), file.combinations.end(), [&](const Combination& x) { return x.name == n.name; });
+            const auto e = std::find_if(file.envelopes.begin(), file.envelopes.end(), [&](const Envelope& x) { return x.name == n.name; });
+            if (c != file.combinations.end()) {
+                for (const Taken& x : factors(*c)) t.added_cases.push_back(x);
+            } else if (e != file.envelopes.end()) {
+                t.added.push_back(envelope_tables(*e));
+            } else {
+                t.added_cases.push_back({index(n.name), 1.0});
+            }
+        }
+        return t;
+    }
+
     CaseFile file;
     std::vector<CaseState<m>> cases;  // "dati" first, then the case file's in order
+    // The vehicles of the moving loads at every position on their lanes, and
+    // where each stands; their rows follow those of the cases.
+    std::vector<CaseState<m>> positions;
+    std::vector<VehicleAt> position_at;
     ElementLayout layout;
     std::vector<Reaction> supports;   // one per supported node, in node order
 
 private:
+    // Every vehicle named by a moving load on every lane it is run on: each
+    // position a state, the lane load (if any) in each, all solved together
+    // a batch at a time on the run's factorisation.
+    void place_vehicles()
+    {
+        if (file.movings.empty()) return;
+        const DeckPlan plan = deck_plan(md_);
+        const auto find = [](const auto& list, const std::string& name) {
+            std::size_t k = 0;
+            while (list[k].name != name) ++k;
+            return k;
+        };
+        std::vector<std::pair<std::size_t, std::size_t>> pairs;
+        for (const Moving& mv : file.movings)
+            for (const NameRef& v : mv.vehicles)
+                for (const NameRef& l : mv.lanes) {
+                    const std::pair<std::size_t, std::size_t> p{find(file.vehicles, v.name), find(file.lanes, l.name)};
+                    if (std::find(pairs.begin(), pairs.end(), p) == pairs.end()) pairs.push_back(p);
+                }
+        for (const auto& [v, l] : pairs) {
+            const Vehicle& vehicle = file.vehicles[v];
+            const Lane& lane = file.lanes[l];
+            CaseState<m> base = empty_case(md_, vehicle.name + " " + lane.name);
+            if (vehicle.has_lane_load)
+                for (const StripPiece& p : lane_strip(lane.path, vehicle.q, vehicle.width, lane_step(lane, md_)))
+                    add_wheel(md_, plan, p.at, p.force, base);
+            for (const bool back : {false, true}) {
+                if (back && !lane.both_directions) continue;
+                for (const LanePosition& p : lane_run(lane, md_, back)) {
+                    CaseState<m> st = base;
+                    bool off = false;
+                    for (const Wheel& w : vehicle.wheels) off = !add_wheel(md_, plan, wheel_point(w, p, back), w.Fz, st) || off;
+                    positions.push_back(std::move(st));
+                    position_at.push_back({v, l, back, p.along, p.x, p.y, off});
+                }
+            }
+        }
+        constexpr std::size_t batch = 256;
+        for (std::size_t first = 0; first < positions.size(); first += batch) {
+            const std::size_t last = std::min(positions.size(), first + batch);
+            std::vector<CaseState<m>> some(std::make_move_iterator(positions.begin() + static_cast<std::ptrdiff_t>(first)),
+                                           std::make_move_iterator(positions.begin() + static_cast<std::ptrdiff_t>(last)));
+            CaseSolver<K>(md_).solve(some, 0);
+            std::move(some.begin(), some.end(), positions.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+    }
+
     // A point or patch load's shares at constrained variables go to the
     // supports directly, like a span load's.
     void subtract_point_and_patch(const CaseState<m>& st, std::vector<std::vector<double>>& rows) const

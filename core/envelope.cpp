@@ -21,8 +21,8 @@ Bounds over_combinations(const Rows& combinations, std::size_t q)
     Bounds b;
     for (std::size_t k = 0; k < combinations.size(); ++k) {
         const double v = combinations[k][q];
-        if (k == 0 || v > b.max.value) b.max = {v, combinations[k], k, {}};
-        if (k == 0 || v < b.min.value) b.min = {v, combinations[k], k, {}};
+        if (k == 0 || v > b.max.value) b.max = {v, combinations[k], k, {}, {}};
+        if (k == 0 || v < b.min.value) b.min = {v, combinations[k], k, {}, {}};
     }
     return b;
 }

@@ -32,6 +32,7 @@ struct Extreme {
     std::vector<double> with;
     std::size_t combination = 0;
     std::vector<Taken> taken;
+    std::vector<Extreme> added;  // the extremes of further envelopes added to this one
 };
 struct Bounds {
     Extreme max, min;

@@ -23,19 +23,6 @@ inline std::string cases_banner(std::string_view word)
     return ">>>" + std::string(74 - 3 - 9 - 1 - word.size(), '.') + ">>>>>>>>> " + std::string(word);
 }
 
-inline std::string factor_text(double f) { return fixed(f, 0, 3); }
-
-// What governs an extreme: the combination, or the cases taken with their
-// factors ("1.350*dati + 1.500*G2"; "nessun caso" when none is taken).
-template <int m>
-std::string governs(const EnvelopeTables<m>& t, const Extreme& e)
-{
-    if (!t.envelope.by_rule()) return t.combination_names[e.combination];
-    std::string s;
-    for (const Taken& x : e.taken) s += (s.empty() ? "" : " + ") + factor_text(x.factor) + "*" + t.case_names[x.k];
-    return s.empty() ? "nessun caso" : s;
-}
-
 inline const char* const variable_words[] = {"z   ", "rotx", "roty"};
 
 // One envelope's text, section by section, in the order of the file.
@@ -51,94 +38,134 @@ struct EnvelopeText {
     EnvelopeText& operator=(const EnvelopeText&) = delete;
 };
 
-// The tables of every envelope: each place's rows are formed once and
-// serve all envelopes.
+// The head of an envelope's tables: its definition.
+inline void write_envelope_head(const Envelope& v, Report& out)
+{
+    out.line("* INVILUPPO / " + v.name);
+    if (!v.by_rule()) {
+        std::string s;
+        for (const NameRef& c : v.combinations) s += (s.empty() ? "" : ", ") + c.name;
+        out.line("  combinazioni: " + s);
+    } else {
+        std::string s;
+        for (const PermanentFactor& p : v.permanent)
+            s += (s.empty() ? "" : ", ") + p.name + " [" + factor_text(p.favourable) + ", " + factor_text(p.unfavourable) + "]";
+        out.line("  permanenti: " + (s.empty() ? std::string("nessuno") : s));
+        s.clear();
+        for (const Factor& f : v.variable) s += (s.empty() ? "" : ", ") + f.name + " " + factor_text(f.value);
+        out.line("  variabili: " + (s.empty() ? std::string("nessuno") : s));
+        s.clear();
+        for (const std::vector<NameRef>& g : v.exclusive) {
+            std::string gs;
+            for (const NameRef& n : g) gs += (gs.empty() ? "" : ", ") + n.name;
+            s += (s.empty() ? "(" : " (") + gs + ")";
+        }
+        if (!s.empty()) out.line("  esclusivi: " + s);
+    }
+    out.line("");
+}
+
+// The head of a moving load's tables: its vehicles and lanes, the factor,
+// what it adds, how many positions were solved and in how many of them a
+// wheel stood off the deck.
+template <int m>
+void write_moving_head(const MovingTables<m>& t, const CaseFile& cf, Report& out)
+{
+    const Moving& mv = t.moving;
+    out.line("* CARICO MOBILE / " + mv.name);
+    std::string s;
+    for (const NameRef& v : mv.vehicles) s += (s.empty() ? "" : ", ") + v.name;
+    out.line("  veicoli: " + s);
+    s.clear();
+    for (const NameRef& n : mv.lanes)
+        for (const Lane& l : cf.lanes)
+            if (l.name == n.name) s += (s.empty() ? "" : ", ") + l.name + (l.both_directions ? " (due sensi)" : "");
+    out.line("  corsie: " + s);
+    out.line("  fattore: " + factor_text(mv.factor));
+    if (!mv.add.empty()) {
+        s.clear();
+        for (const NameRef& n : mv.add) s += (s.empty() ? "" : ", ") + n.name;
+        out.line("  aggiunti: " + s);
+    }
+    out.line("  posizioni: " + std::to_string(t.rows.size()) + ", con ruote fuori dall'impalcato: " + std::to_string(t.off));
+    out.line("");
+}
+
+// The tables of every envelope and every moving load: each place's rows are
+// formed once and serve all of them.
 template <CaseKind K>
 void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
 {
     std::vector<EnvelopeTables<K::m>> ets;
     for (const Envelope& v : ct.file.envelopes) ets.push_back(ct.envelope_tables(v));
+    std::vector<MovingTables<K::m>> mts;
+    for (const Moving& v : ct.file.movings) mts.push_back(ct.moving_tables(v));
     std::vector<std::unique_ptr<EnvelopeText>> texts;
-    for (std::size_t e = 0; e < ets.size(); ++e) texts.push_back(std::make_unique<EnvelopeText>());
+    for (std::size_t e = 0; e < ets.size() + mts.size(); ++e) texts.push_back(std::make_unique<EnvelopeText>());
     const ElementLayout& L = ct.layout;
 
-    for (std::size_t e = 0; e < ets.size(); ++e) {
-        Report& out = texts[e]->out[EnvelopeText::head];
-        const Envelope& v = ets[e].envelope;
-        out.line("* INVILUPPO / " + v.name);
-        if (!v.by_rule()) {
-            std::string s;
-            for (const NameRef& c : v.combinations) s += (s.empty() ? "" : ", ") + c.name;
-            out.line("  combinazioni: " + s);
-        } else {
-            std::string s;
-            for (const PermanentFactor& p : v.permanent)
-                s += (s.empty() ? "" : ", ") + p.name + " [" + factor_text(p.favourable) + ", " + factor_text(p.unfavourable) + "]";
-            out.line("  permanenti: " + (s.empty() ? std::string("nessuno") : s));
-            s.clear();
-            for (const Factor& f : v.variable) s += (s.empty() ? "" : ", ") + f.name + " " + factor_text(f.value);
-            out.line("  variabili: " + (s.empty() ? std::string("nessuno") : s));
-            s.clear();
-            for (const std::vector<NameRef>& g : v.exclusive) {
-                std::string gs;
-                for (const NameRef& n : g) gs += (gs.empty() ? "" : ", ") + n.name;
-                s += (s.empty() ? "(" : " (") + gs + ")";
-            }
-            if (!s.empty()) out.line("  esclusivi: " + s);
-        }
-        out.line("");
+    for (std::size_t e = 0; e < texts.size(); ++e) {
+        const bool moving = e >= ets.size();
+        if (moving)
+            write_moving_head(mts[e - ets.size()], ct.file, texts[e]->out[EnvelopeText::head]);
+        else
+            write_envelope_head(ets[e].envelope, texts[e]->out[EnvelopeText::head]);
+        const std::string by = moving ? "veicolo, corsia e posizione" : "combinazione o casi";
         std::string names;
         for (const std::string& n : L.end_names) names += (names.empty() ? "" : ", ") + n;
         texts[e]->out[EnvelopeText::nodes].line(
-            "* INVILUPPO SPOSTAMENTI NODALI / nodo, variabile, max e min con (z,rotx,roty) concomitanti, combinazione o casi");
+            "* INVILUPPO SPOSTAMENTI NODALI / nodo, variabile, max e min con (z,rotx,roty) concomitanti, " + by);
         texts[e]->out[EnvelopeText::ends].line("* INVILUPPO SOLLECITAZIONI ASTE (soluzione generale) / elemento, valore, max e min con (" +
-                                               names + ") concomitanti, combinazione o casi");
+                                               names + ") concomitanti, " + by);
         texts[e]->out[EnvelopeText::stations].line(
             "* INVILUPPO MOMENTI FLETTENTI / elemento, stazione (s=0,Le/4,Le/2,3*Le/4,Le), max e min con i momenti "
-            "concomitanti alle cinque stazioni, combinazione o casi");
+            "concomitanti alle cinque stazioni, " + by);
         texts[e]->out[EnvelopeText::span].line(
-            "* INVILUPPO MOMENTO FLETTENTE LUNGO L'ASTA / elemento, max e min, momento, ascissa s da i, combinazione o casi");
+            "* INVILUPPO MOMENTO FLETTENTE LUNGO L'ASTA / elemento, max e min, momento, ascissa s da i, " + by);
         if constexpr (Results<K>::has_soil)
             texts[e]->out[EnvelopeText::pressure].line(
                 "* INVILUPPO PRESSIONE SUL SUOLO / elemento, stazione (s=0,Le/4,Le/2,3*Le/4,Le), max e min con le pressioni "
-                "concomitanti alle cinque stazioni, combinazione o casi");
+                "concomitanti alle cinque stazioni, " + by);
         texts[e]->out[EnvelopeText::supports].line(
-            "* INVILUPPO REAZIONI VINCOLARI / nodo, variabile, max e min con le reazioni concomitanti del nodo (z,rotx,roty), "
-            "combinazione o casi");
+            "* INVILUPPO REAZIONI VINCOLARI / nodo, variabile, max e min con le reazioni concomitanti del nodo (z,rotx,roty), " + by);
     }
 
     // Two lines, the maximum and the minimum: head, values, what governs.
-    const auto minmax = [&](Report& out, const EnvelopeTables<K::m>& et, auto&& head, const Bounds& b, auto&& values) {
+    const auto minmax = [&](Report& out, const auto& et, auto&& head, const Bounds& b, auto&& values) {
         for (const Extreme* x : {&b.max, &b.min}) {
             head();
             out << (x == &b.max ? " max" : " min");
             values(*x);
-            out << "   " << governs(et, *x);
+            out << "   " << et.governs(*x);
             out.end_line();
         }
     };
-
-    for (std::int32_t n = 1; n <= md.nn(); ++n) {
-        const Rows cases = ct.node_rows(n);
+    // Every table of both kinds, with its text, over the rows of one place.
+    const auto each = [&](const Rows& cases, auto&& place) {
         for (std::size_t e = 0; e < ets.size(); ++e) {
-            Report& out = texts[e]->out[EnvelopeText::nodes];
             Rows storage;
-            const Rows& rows = ets[e].prepare(cases, storage);
+            place(ets[e], ets[e].prepare(cases, storage), *texts[e]);
+        }
+        for (std::size_t e = 0; e < mts.size(); ++e) {
+            typename MovingTables<K::m>::Storage storage;
+            place(mts[e], mts[e].prepare(cases, storage), *texts[ets.size() + e]);
+        }
+    };
+
+    for (std::int32_t n = 1; n <= md.nn(); ++n)
+        each(ct.node_rows(n), [&](const auto& et, const auto& rows, EnvelopeText& text) {
+            Report& out = text.out[EnvelopeText::nodes];
             for (int I = 1; I <= 3; ++I)
-                minmax(out, ets[e], [&] { out << Int{n, 5} << " " << variable_words[I - 1]; },
-                       ets[e].bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), [&](const Extreme& x) {
+                minmax(out, et, [&] { out << Int{n, 5} << " " << variable_words[I - 1]; },
+                       et.bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), [&](const Extreme& x) {
                            for (double v : x.with) out << Fixed{v, 15, 5};
                        });
-        }
-    }
+        });
 
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
         const auto er = ct.element_rows(N);
-        for (std::size_t e = 0; e < ets.size(); ++e) {
-            const EnvelopeTables<K::m>& et = ets[e];
-            Rows storage;
-            const Rows& rows = et.prepare(er.rows, storage);
-            Report& ends = texts[e]->out[EnvelopeText::ends];
+        each(er.rows, [&](const auto& et, const auto& rows, EnvelopeText& text) {
+            Report& ends = text.out[EnvelopeText::ends];
             for (std::size_t q = 0; q < L.end_names.size(); ++q)
                 minmax(ends, et,
                        [&] {
@@ -148,43 +175,40 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
                        et.bounds(rows, L.end(q), L.end(0), L.end(L.end_names.size())), [&](const Extreme& x) {
                            for (std::size_t k = 0; k < L.end_names.size(); ++k) ends << Fixed{x.with[L.end(k)], 12, 3};
                        });
-            Report& st = texts[e]->out[EnvelopeText::stations];
+            Report& st = text.out[EnvelopeText::stations];
             for (std::size_t q = 0; q < ElementLayout::stations; ++q)
                 minmax(st, et, [&] { st << Int{N, 5} << " M" << Int{static_cast<std::int64_t>(q + 1), 1} << "  "; },
                        et.bounds(rows, L.station(q), L.station(0), L.station(ElementLayout::stations)), [&](const Extreme& x) {
                            for (std::size_t k = 0; k < ElementLayout::stations; ++k) st << Fixed{x.with[L.station(k)], 10, 3};
                        });
-            Report& sp = texts[e]->out[EnvelopeText::span];
+            Report& sp = text.out[EnvelopeText::span];
             const SpanBounds sb = et.span_bounds(rows, L, er.samples);
             for (const SpanExtreme* x : {&sb.max, &sb.min}) {
                 sp << Int{N, 5} << (x == &sb.max ? " max" : " min") << Fixed{x->peak.value, 12, 3} << Fixed{x->peak.s, 10, 3} << "   "
-                   << governs(et, x->extreme);
+                   << et.governs(x->extreme);
                 sp.end_line();
             }
             if constexpr (Results<K>::has_soil) {
-                Report& pr = texts[e]->out[EnvelopeText::pressure];
+                Report& pr = text.out[EnvelopeText::pressure];
                 for (std::size_t q = 0; q < ElementLayout::stations; ++q)
                     minmax(pr, et, [&] { pr << Int{N, 5} << " p" << Int{static_cast<std::int64_t>(q + 1), 1} << "  "; },
                            et.bounds(rows, L.pressure(q), L.pressure(0), L.pressure(ElementLayout::stations)), [&](const Extreme& x) {
                                for (std::size_t k = 0; k < ElementLayout::stations; ++k) pr << Fixed{x.with[L.pressure(k)], 12, 3};
                            });
             }
-        }
+        });
     }
 
     static const char* const filler = "  .............";
     for (std::size_t r = 0; r < ct.supports.size(); ++r) {
         const std::int32_t n = ct.supports[r].node;
         const NODE& nd = md.PN[n];
-        const Rows cases = ct.support_rows(r);
-        for (std::size_t e = 0; e < ets.size(); ++e) {
-            Report& out = texts[e]->out[EnvelopeText::supports];
-            Rows storage;
-            const Rows& rows = ets[e].prepare(cases, storage);
+        each(ct.support_rows(r), [&](const auto& et, const auto& rows, EnvelopeText& text) {
+            Report& out = text.out[EnvelopeText::supports];
             for (int I = 1; I <= 3; ++I) {
                 if (nd.W[I] <= md.NA) continue;
-                minmax(out, ets[e], [&] { out << Int{n, 5} << " " << variable_words[I - 1]; },
-                       ets[e].bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), [&](const Extreme& x) {
+                minmax(out, et, [&] { out << Int{n, 5} << " " << variable_words[I - 1]; },
+                       et.bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), [&](const Extreme& x) {
                            for (int J = 1; J <= 3; ++J) {
                                if (nd.W[J] > md.NA)
                                    out << Fixed{x.with[static_cast<std::size_t>(J - 1)], 15, 3};
@@ -193,18 +217,26 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
                            }
                        });
             }
-        }
+        });
     }
 
-    for (std::unique_ptr<EnvelopeText>& t : texts) {
+    for (std::size_t e = 0; e < texts.size(); ++e) {
+        if (e == 0 && !ets.empty()) {
+            file.line(cases_banner("INVILUPPI"));
+            file.line("");
+        }
+        if (e == ets.size()) {
+            file.line(cases_banner("CARICHI MOBILI"));
+            file.line("");
+        }
         for (int k = 0; k < EnvelopeText::count; ++k) {
             if (k == EnvelopeText::pressure && !Results<K>::has_soil) continue;
-            Report& out = t->out[static_cast<std::size_t>(k)];
+            Report& out = texts[e]->out[static_cast<std::size_t>(k)];
             if (k != EnvelopeText::head) out.line("");
             out.flush();
-            file << t->buffer[static_cast<std::size_t>(k)].text;
-            t->buffer[static_cast<std::size_t>(k)].text.clear();
-            t->buffer[static_cast<std::size_t>(k)].text.shrink_to_fit();
+            file << texts[e]->buffer[static_cast<std::size_t>(k)].text;
+            texts[e]->buffer[static_cast<std::size_t>(k)].text.clear();
+            texts[e]->buffer[static_cast<std::size_t>(k)].text.shrink_to_fit();
         }
     }
 }
@@ -287,11 +319,7 @@ void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs)
         }
         apply_state(md, ct.cases.front());
     }
-    if (!cf.envelopes.empty()) {
-        out.line(cases_banner("INVILUPPI"));
-        out.line("");
-        write_envelopes<K>(md, ct, out);
-    }
+    if (!cf.envelopes.empty() || !cf.movings.empty()) write_envelopes<K>(md, ct, out);
     out.line("\f");
     out.flush();
     file->commit();

@@ -2,6 +2,9 @@
 // that a case's listing repeats.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,6 +13,24 @@
 #include "model_text.hpp"
 
 namespace tvx::test {
+
+// A run of data with the case file toml, in process; check is handed the
+// model and the solved tables after the report.
+template <CaseKind K>
+void with_case_tables(const std::string& data, const std::string& toml, const std::function<void(Model<K::m>&, CaseTables<K>&)>& check)
+{
+    ScriptConsole console({"case"});
+    MemFileSystem files;
+    files.files["case.dat"] = data;
+    files.files["cases.toml"] = toml;
+    tvx::Run<K> run(console, files);
+    CasesRun<K> cases(run, files, "cases.toml");
+    run.after_output = [&] {
+        CaseTables<K> t(run.model, cases.cases);
+        check(run.model, t);
+    };
+    EXPECT_EQ(run.run(), 0) << console.output;
+}
 
 // A run of "case.dat" with the case file "cases.toml", both given as text.
 template <ResultsKind K>

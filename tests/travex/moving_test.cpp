@@ -1,0 +1,209 @@
+// Moving loads in whole runs of travex: a two-axle vehicle on a simple beam
+// against Barre's rule, and the envelopes of a vehicle run both ways across
+// a small deck against the same positions written as load cases, one by one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "cases_check.hpp"
+#include "grillage_results.hpp"
+
+namespace tvx::test {
+namespace {
+
+const ETYPE sec{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7};
+
+// A beam 10 long on fork supports at its ends, in four elements, crossed by
+// axles of 150 and 100 1.2 apart. The absolute largest moment stands under
+// the heavier axle, the nearer to the resultant, when midspan halves the
+// distance between them: the resultant 250 lies 0.48 behind it, so the axle
+// stands at 5.24 and the moment there is 250 (5 - 0.24)^2 / 10.
+TEST(MovingLoads, TwoAxlesOnASimpleBeamGiveBarresLargestMoment)
+{
+    const std::string data = data_file({sec}, {{0, 0, 0, 0, 0, 1, 1, 0}, {2.5, 0}, {5, 0}, {7.5, 0}, {10, 0, 0, 0, 0, 1, 1, 0}},
+                                       {{1, 2}, {2, 3}, {3, 4}, {4, 5}}, false);
+    const std::string toml = R"([[vehicle]]
+name = "V"
+wheels = [ { dx = 0.0, Fz = -150.0 }, { dx = -1.2, Fz = -100.0 } ]
+[[lane]]
+name = "L"
+path = [ [0.0, 0.0], [10.0, 0.0] ]
+step = 0.02
+[[moving]]
+name = "M"
+vehicles = ["V"]
+lanes = ["L"]
+)";
+    with_case_tables<GrillageBeam>(data, toml, [](Model<3>& md, CaseTables<GrillageBeam>& t) {
+        const MovingTables<3> mt = t.moving_tables(t.file.movings[0]);
+        EXPECT_EQ(mt.rows.size(), 501U);
+        EXPECT_EQ(mt.off, 60U);  // the rear axle behind the start
+        double best = 0;
+        std::size_t at = 0;
+        std::int32_t element = 0;
+        double s = 0;
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            const auto er = t.element_rows(N);
+            MovingTables<3>::Storage storage;
+            const SpanBounds b = mt.span_bounds(mt.prepare(er.rows, storage), t.layout, er.samples);
+            for (const SpanExtreme* x : {&b.max, &b.min})
+                if (std::fabs(x->peak.value) > std::fabs(best)) {
+                    best = x->peak.value;
+                    at = x->extreme.combination;
+                    element = N;
+                    s = x->peak.s;
+                }
+        }
+        const double M = 250 * (5 - 0.24) * (5 - 0.24) / 10;
+        EXPECT_NEAR(std::fabs(best), M, 1e-9 * M);
+        EXPECT_NEAR(mt.at[at].along, 5.24, 1e-12);
+        EXPECT_EQ(element, 3);
+        EXPECT_NEAR(s, 0.24, 1e-12);
+        EXPECT_EQ(mt.position_text(at), "V, L, 5.240");
+    });
+}
+
+// A deck of 2 x 2 cells 4 x 3, girders along x (y = 0, 3, 6) written from
+// the lower node, cross beams along y written from the upper node; nodes
+// at x = 0 and x = 8 on supports.
+std::string small_deck()
+{
+    std::vector<Nd> nodes;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            nodes.push_back(c == 1 ? Nd{4.0 * c, 3.0 * r} : Nd{4.0 * c, 3.0 * r, 0, 0, 0, 1, 0, 0});
+    std::vector<El> elems;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) elems.push_back({(3 * r) + c + 1, (3 * r) + c + 2});
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 2; ++r) elems.push_back({(3 * r) + c + 4, (3 * r) + c + 1});
+    return data_file({sec}, nodes, elems, false);
+}
+
+// The load of a wheel F at (x, y) of the small deck as entries of a case,
+// worked out by hand: on a girder or a cross beam a point load at its
+// distance from the node written first; in a cell the bilinear shares, a
+// share at a supported node a point load at that end of a girder.
+struct Entries {
+    std::string nodal, point;
+};
+void wheel_entries(double x, double y, double F, Entries& e)
+{
+    if (x < 0 || x > 8 || y < 0 || y > 6) return;
+    const auto point = [&](int element, double a, double f) {
+        std::ostringstream s;
+        s.precision(17);
+        s << "{ element = " << element << ", a = " << a << ", Fz = " << f << " }, ";
+        e.point += s.str();
+    };
+    const int c = std::min(1, static_cast<int>(x / 4));
+    const int r = std::min(1, static_cast<int>(y / 3));
+    if (std::fmod(y, 3.0) == 0) return point((2 * static_cast<int>(y / 3)) + c + 1, x - (4 * c), F);
+    if (std::fmod(x, 4.0) == 0) return point(7 + (2 * static_cast<int>(x / 4)) + r, (3.0 * (r + 1)) - y, F);
+    const double xi = (x - (4 * c)) / 4;
+    const double eta = (y - (3 * r)) / 3;
+    const int n1 = (3 * r) + c + 1;
+    const std::pair<int, double> shares[] = {
+        {n1, (1 - xi) * (1 - eta)}, {n1 + 1, xi * (1 - eta)}, {n1 + 4, xi * eta}, {n1 + 3, (1 - xi) * eta}};
+    for (const auto& [n, w] : shares) {
+        const int col = (n - 1) % 3;
+        if (col == 1) {
+            std::ostringstream s;
+            s.precision(17);
+            s << "{ node = " << n << ", Fz = " << (w * F) << " }, ";
+            e.nodal += s.str();
+        } else {
+            const int row = (n - 1) / 3;
+            point((2 * row) + (col == 0 ? 1 : 2), col == 0 ? 0.0 : 4.0, w * F);
+        }
+    }
+}
+
+// The envelopes of a vehicle run both ways along y = 1 in steps of 2 are
+// those over its ten positions solved as cases, each factored in a
+// combination; every position's reactions balance the wheels on the deck.
+TEST(MovingLoads, EnvelopesAreThoseOfThePositionsSolvedOneByOne)
+{
+    const double step = 2.0;
+    std::string toml = R"([[vehicle]]
+name = "V"
+wheels = [ { dx = 0.0, dy = 0.0, Fz = -100.0 }, { dx = -2.0, dy = 2.0, Fz = -60.0 }, { dx = 1.0, dy = 1.5, Fz = -40.0 } ]
+[[lane]]
+name = "L"
+path = [ [0.0, 1.0], [8.0, 1.0] ]
+step = 2.0
+both_directions = true
+[[moving]]
+name = "M"
+vehicles = ["V"]
+lanes = ["L"]
+factor = 1.35
+)";
+    std::vector<double> on_deck;
+    std::string names;
+    int k = 0;
+    for (const int sense : {1, -1})
+        for (int j = 0; j <= 4; ++j) {
+            const double x = sense == 1 ? step * j : 8 - (step * j);
+            Entries e;
+            double total = 0;
+            for (const auto& [dx, dy, F] : {std::tuple{0.0, 0.0, -100.0}, std::tuple{-2.0, 2.0, -60.0}, std::tuple{1.0, 1.5, -40.0}}) {
+                const double wx = x + (sense * dx);
+                const double wy = 1.0 + dy;
+                wheel_entries(wx, wy, F, e);
+                if (wx >= 0 && wx <= 8) total += F;
+            }
+            on_deck.push_back(total);
+            const std::string name = "P" + std::to_string(++k);
+            toml += "[[case]]\nname = \"" + name + "\"\nnodal = [ " + e.nodal + "]\npoint = [ " + e.point + "]\n";
+            toml += "[[combination]]\nname = \"C" + name + "\"\nfactors = { " + name + " = 1.35 }\n";
+            names += (names.empty() ? "\"C" : ", \"C") + name + "\"";
+        }
+    toml += "[[envelope]]\nname = \"E\"\ncombinations = [" + names + "]\n";
+    with_case_tables<GrillageBeam>(small_deck(), toml, [&](Model<3>& md, CaseTables<GrillageBeam>& t) {
+        const MovingTables<3> mt = t.moving_tables(t.file.movings[0]);
+        const EnvelopeTables<3> et = t.envelope_tables(t.file.envelopes[0]);
+        ASSERT_EQ(mt.rows.size(), 10U);
+        EXPECT_EQ(mt.off, 4U);
+        const auto same = [&](const Rows& rows, std::size_t from, std::size_t to, const char* what) {
+            MovingTables<3>::Storage ms;
+            Rows es;
+            const auto& mr = mt.prepare(rows, ms);
+            const Rows& er = et.prepare(rows, es);
+            for (std::size_t q = from; q < to; ++q) {
+                const Bounds a = mt.bounds(mr, q, from, to);
+                const Bounds b = et.bounds(er, q, from, to);
+                // Positions that tie to rounding may govern in either: the
+                // concomitant values are those of the position that governs.
+                for (const auto& [x, y] : {std::pair{&a.max, &b.max}, std::pair{&a.min, &b.min}}) {
+                    const double scale = 1e-10 * (1 + std::fabs(y->value));
+                    EXPECT_NEAR(x->value, y->value, scale) << what << " " << q;
+                    for (std::size_t i = from; i < to; ++i)
+                        EXPECT_NEAR(x->with[i], er[x->combination][i], 1e-10 * (1 + std::fabs(x->with[i]))) << what << " " << q;
+                }
+            }
+        };
+        for (std::int32_t n = 1; n <= md.nn(); ++n) same(t.node_rows(n), 0, 3, "node");
+        const ElementLayout& L = t.layout;
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            const auto er = t.element_rows(N);
+            same(er.rows, L.end(0), L.sample(0), "element");
+            MovingTables<3>::Storage ms;
+            Rows es;
+            const SpanBounds a = mt.span_bounds(mt.prepare(er.rows, ms), L, er.samples);
+            const SpanBounds b = et.span_bounds(et.prepare(er.rows, es), L, er.samples);
+            EXPECT_NEAR(a.max.peak.value, b.max.peak.value, 1e-10 * (1 + std::fabs(b.max.peak.value))) << N;
+            EXPECT_NEAR(a.min.peak.value, b.min.peak.value, 1e-10 * (1 + std::fabs(b.min.peak.value))) << N;
+        }
+        for (std::size_t r = 0; r < t.supports.size(); ++r) same(t.support_rows(r), 0, 3, "support");
+        for (std::size_t p = 0; p < mt.rows.size(); ++p) {
+            double R = 0;
+            for (std::size_t r = 0; r < t.supports.size(); ++r) R += t.support_rows(r)[mt.rows[p]][0];
+            EXPECT_NEAR(R + on_deck[p], 0.0, 1e-9) << p;
+        }
+    });
+}
+
+}  // namespace
+}  // namespace tvx::test
