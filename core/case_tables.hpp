@@ -273,8 +273,9 @@ struct EnvelopeTables {
 };
 
 // Where a vehicle stands: which vehicle (of the case file's) on which lane,
-// which way, the distance its reference point has travelled along the lane
-// and the point itself, and whether a wheel is off the deck there.
+// which way, the distance of its reference point along the lane's path from
+// the path's first point (whichever way it runs) and the point itself, and
+// whether a wheel is off the deck there.
 struct VehicleAt {
     std::size_t vehicle = 0, lane = 0;
     bool back = false;
@@ -573,12 +574,14 @@ private:
                     add_wheel(md_, plan, p.at, p.force, base);
             for (const bool back : {false, true}) {
                 if (back && !lane.both_directions) continue;
-                for (const LanePosition& p : lane_run(lane, md_, back)) {
+                const std::vector<LanePosition> run = lane_run(lane, md_, back);
+                const double length = run.back().along;
+                for (const LanePosition& p : run) {
                     CaseState<m> st = base;
                     bool off = false;
                     for (const Wheel& w : vehicle.wheels) off = !add_wheel(md_, plan, wheel_point(w, p, back), w.Fz, st) || off;
                     positions.push_back(std::move(st));
-                    position_at.push_back({v, l, back, p.along, p.x, p.y, off});
+                    position_at.push_back({v, l, back, back ? length - p.along : p.along, p.x, p.y, off});
                 }
             }
         }

@@ -1,7 +1,7 @@
 // The load cases, combinations and envelopes in NAME.json: each case and
 // combination with the displacements, element forces and reactions of the
-// top level (which stays the data file's loads), each envelope with the
-// extremes of every quantity and what governs them.
+// top level (which stays the data file's loads), each envelope and each
+// moving load with the extremes of every quantity and what governs them.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -57,11 +57,29 @@ nlohmann::ordered_json governs_json(const EnvelopeTables<m>& t, const Extreme& e
     return {{"cases", cases}};
 }
 
+// The position of the vehicle that governs an extreme of a moving load, and
+// what each envelope it adds takes there.
+template <int m>
+nlohmann::ordered_json governs_json(const MovingTables<m>& t, const Extreme& e)
+{
+    using json = nlohmann::ordered_json;
+    const VehicleAt& p = t.at[e.combination];
+    json added = json::array();
+    for (std::size_t a = 0; a < e.added.size(); ++a)
+        added.push_back({{"envelope", t.added[a].envelope.name}, {"governs", governs_json(t.added[a], e.added[a])}});
+    return {{"vehicle", t.vehicle_names[p.vehicle]},
+            {"lane", t.lane_names[p.lane]},
+            {"direction", p.back ? "backward" : "forward"},
+            {"along", p.along},
+            {"x", p.x},
+            {"y", p.y},
+            {"added", added}};
+}
+
 // The maximum and minimum of one quantity: value, concomitant values by
 // name, what governs.
-template <int m>
-nlohmann::ordered_json bounds_json(const EnvelopeTables<m>& t, const Bounds& b, const std::vector<std::string>& names,
-                                   std::size_t from)
+template <class T>
+nlohmann::ordered_json bounds_json(const T& t, const Bounds& b, const std::vector<std::string>& names, std::size_t from)
 {
     using json = nlohmann::ordered_json;
     const auto one = [&](const Extreme& e) {
@@ -72,8 +90,10 @@ nlohmann::ordered_json bounds_json(const EnvelopeTables<m>& t, const Bounds& b, 
     return {{"max", one(b.max)}, {"min", one(b.min)}};
 }
 
-template <CaseKind K>
-nlohmann::ordered_json envelope_json(Model<K::m>& md, CaseTables<K>& ct, const EnvelopeTables<K::m>& et)
+// The extremes of every quantity of an envelope or a moving load: per node,
+// per element, per support.
+template <CaseKind K, class T>
+nlohmann::ordered_json tables_json(Model<K::m>& md, CaseTables<K>& ct, const T& et)
 {
     using json = nlohmann::ordered_json;
     const ElementLayout& L = ct.layout;
@@ -83,11 +103,11 @@ nlohmann::ordered_json envelope_json(Model<K::m>& md, CaseTables<K>& ct, const E
         stations.push_back("M" + std::to_string(k));
         pressures.push_back("compression" + std::to_string(k));
     }
-    Rows storage;
+    typename T::Storage storage;
     json nodes = json::array();
     for (std::int32_t n = 1; n <= md.nn(); ++n) {
         const Rows cases = ct.node_rows(n);
-        const Rows& rows = et.prepare(cases, storage);
+        const auto& rows = et.prepare(cases, storage);
         json node = {{"node", n}};
         for (std::size_t q = 0; q < 3; ++q) node[vars[q]] = bounds_json(et, et.bounds(rows, q, 0, 3), vars, 0);
         nodes.push_back(node);
@@ -95,7 +115,7 @@ nlohmann::ordered_json envelope_json(Model<K::m>& md, CaseTables<K>& ct, const E
     json elements = json::array();
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
         const auto er = ct.element_rows(N);
-        const Rows& rows = et.prepare(er.rows, storage);
+        const auto& rows = et.prepare(er.rows, storage);
         json ends = json::object();
         for (std::size_t q = 0; q < L.end_names.size(); ++q)
             ends[L.end_names[q]] = bounds_json(et, et.bounds(rows, L.end(q), L.end(0), L.end(L.end_names.size())), L.end_names, L.end(0));
@@ -121,21 +141,37 @@ nlohmann::ordered_json envelope_json(Model<K::m>& md, CaseTables<K>& ct, const E
     for (std::size_t r = 0; r < ct.supports.size(); ++r) {
         const std::int32_t n = ct.supports[r].node;
         const Rows cases = ct.support_rows(r);
-        const Rows& rows = et.prepare(cases, storage);
+        const auto& rows = et.prepare(cases, storage);
         for (int I = 1; I <= 3; ++I)
             if (md.PN[n].W[I] > md.NA) {
                 json s = bounds_json(et, et.bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), vars, 0);
                 supports.push_back({{"node", n}, {"variable", variable_name(I)}, {"max", s["max"]}, {"min", s["min"]}});
             }
     }
-    return {{"name", et.envelope.name},
-            {"by", et.envelope.by_rule() ? "rule" : "combinations"},
-            {"nodes", nodes},
-            {"elements", elements},
-            {"reactions", supports}};
+    return {{"nodes", nodes}, {"elements", elements}, {"reactions", supports}};
 }
 
-// Add "cases" ("dati" first), "combinations" and "envelopes" to the document.
+template <CaseKind K>
+nlohmann::ordered_json envelope_json(Model<K::m>& md, CaseTables<K>& ct, const EnvelopeTables<K::m>& et)
+{
+    nlohmann::ordered_json j = {{"name", et.envelope.name}, {"by", et.envelope.by_rule() ? "rule" : "combinations"}};
+    j.update(tables_json<K>(md, ct, et));
+    return j;
+}
+
+// A moving load: its factor, how many positions were solved and in how many
+// a wheel stood off the deck, the extremes of every quantity.
+template <CaseKind K>
+nlohmann::ordered_json moving_json(Model<K::m>& md, CaseTables<K>& ct, const MovingTables<K::m>& mt)
+{
+    nlohmann::ordered_json j = {
+        {"name", mt.moving.name}, {"factor", mt.moving.factor}, {"positions", mt.rows.size()}, {"off_deck", mt.off}};
+    j.update(tables_json<K>(md, ct, mt));
+    return j;
+}
+
+// Add "cases" ("dati" first), "combinations" and "envelopes" to the
+// document, and "moving" when the case file has moving loads.
 template <CaseKind K>
 void add_cases_json(nlohmann::ordered_json& doc, Model<K::m>& md, CaseTables<K>& ct)
 {
@@ -162,6 +198,10 @@ void add_cases_json(nlohmann::ordered_json& doc, Model<K::m>& md, CaseTables<K>&
     doc["cases"] = cases;
     doc["combinations"] = combinations;
     doc["envelopes"] = envelopes;
+    if (ct.file.movings.empty()) return;
+    json moving = json::array();
+    for (const Moving& v : ct.file.movings) moving.push_back(moving_json<K>(md, ct, ct.moving_tables(v)));
+    doc["moving"] = moving;
 }
 
 }  // namespace tvx
