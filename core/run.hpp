@@ -70,11 +70,16 @@ inline constexpr double labile_pivot_ratio = 1e-11;
 inline constexpr const char* labile_what = ": nulla la trattiene, o solo una rigidezza sotto 1e-11 di quella che vi concorre";
 
 // A backward error of the solution above this is reported. Every sound
-// model measured, stiffness contrasts of 1e9 and grids of 9,000 equations
-// included, ends at 7.5e-16 or less (the rounding of sums of a few dozen
-// terms is bounded near 1e-14); solutions that do not satisfy their
-// equations (a shear factor that loses the element's stiffness) give 1.7e-6
-// and more.
+// model measured ends at 2.3e-16 or less: the examples, generated decks and
+// rafts of 10 x 10 to 200 x 200 bays (121,203 equations), stiffness
+// contrasts of 1e9. Models that the pivots flag, converged or not, stay
+// below 1.6e-14 (the rounding of sums of a few dozen terms is bounded near
+// 1e-14). Solutions that do not satisfy their equations give 4.2e-7 and
+// more: a shear stiffness 1e17 times below the bending one, whose diagonals
+// cancel to zero or less, and loaded beams without flexural inertia (1). An
+// ill-conditioned system solved stably is not seen here (a contrast of 1e15
+// leaves displacements wholly off with a backward error of 1.2e-16): that
+// is for the pivots to say.
 inline constexpr double backward_error_max = 1e-12;
 
 // Bytes of a skipped line looked at for a record beyond a table's count.
