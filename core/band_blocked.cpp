@@ -126,7 +126,18 @@ template <>
 struct Lanes<4> {
     typedef double vd __attribute__((vector_size(32)));
     typedef long long vi __attribute__((vector_size(32)));
-    [[gnu::always_inline]] static void splat(vd& v, const double* x) { v = vd{*x, *x, *x, *x}; }
+    // One load that fills every lane. Left to itself the compiler merges
+    // the splats of neighbouring multipliers into a vector load and lane
+    // shuffles, which take the ports of the tile's arithmetic. Vectors of
+    // four are used only inside the functions built for AVX2.
+    [[gnu::always_inline]] static void splat(vd& v, const double* x)
+    {
+#if defined(__x86_64__)
+        asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(*x));
+#else
+        v = vd{*x, *x, *x, *x};
+#endif
+    }
 };
 
 // Tiles of R rows by NV vectors of L lanes.
