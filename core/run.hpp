@@ -72,9 +72,9 @@ inline constexpr const char* labile_what = ": nulla la trattiene, o solo una rig
 // A backward error of the solution above this is reported. Every sound
 // model measured ends at 2.3e-16 or less: the examples, generated decks and
 // rafts of 10 x 10 to 200 x 200 bays (121,203 equations), stiffness
-// contrasts of 1e9. Models that the pivots flag, converged or not, stay
-// below 1.6e-14 (the rounding of sums of a few dozen terms is bounded near
-// 1e-14). Solutions that do not satisfy their equations give 4.2e-7 and
+// contrasts of 1e9. Ill-conditioned ones, contrasts up to 1e16 and
+// free-floating grids up to 200 x 200 bays, stay below 1.6e-14, converged or
+// not (the rounding of sums of a few dozen terms is bounded near 1e-14). Solutions that do not satisfy their equations give 4.2e-7 and
 // more: a shear stiffness 1e17 times below the bending one, whose diagonals
 // cancel to zero or less, and loaded beams without flexural inertia (1). An
 // ill-conditioned system solved stably is not seen here (a contrast of 1e15
