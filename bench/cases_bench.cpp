@@ -1,7 +1,8 @@
 // A whole run of travex on the 100 x 100 grid with 100 load cases and their
 // envelopes (per-case listing off), beside the whole run of the same data
-// file alone: both read the data file, number, assemble, factorise, solve
-// and write their reports, in memory.
+// file alone; and a deck with one tandem run along three lanes, beside the
+// same deck with a single case. All read the data file, number, assemble,
+// factorise, solve and write their reports, in memory.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -111,12 +112,74 @@ std::string grid_cases()
     return t;
 }
 
+// A deck of 5 girders 2.5 apart, 40 bays of 1.0 long with a cross beam at
+// every bay, continuous over four spans of 10 (z held every 10 bays); its
+// data file's load the girders' weight.
+constexpr int deck_bays = 40;
+constexpr int girders = 5;
+
+std::string deck_data()
+{
+    const int side = deck_bays + 1;
+    const auto node = [&](int g, int c) { return g * side + c + 1; };
+    std::string nodes, elements;
+    int ne = 0;
+    for (int g = 0; g < girders; ++g)
+        for (int c = 0; c < side; ++c)
+            nodes += std::to_string(node(g, c)) + " " + std::to_string(c) + " " + std::to_string(2.5 * g) + " 0 0 0 " +
+                     (c % 10 == 0 ? "1" : "0") + " 0 0\n";
+    for (int g = 0; g < girders; ++g)
+        for (int c = 0; c < deck_bays; ++c)
+            elements += std::to_string(++ne) + " " + std::to_string(node(g, c)) + " " + std::to_string(node(g, c + 1)) + " 1 -20 0\n";
+    for (int c = 0; c < side; ++c)
+        for (int g = 0; g + 1 < girders; ++g)
+            elements += std::to_string(++ne) + " " + std::to_string(node(g, c)) + " " + std::to_string(node(g + 1, c)) + " 2 0 0\n";
+    return "GRATICCIO\nbench deck\nNT NN NE\n2 " + std::to_string(girders * side) + " " + std::to_string(ne) +
+           "\nSEZIONI\n1 0.8 0.25 0.015 1.2 3.4e7 1.45e7\n2 0.25 0.015 0.003 1.2 3.4e7 1.45e7\nNODI\n" + nodes + "ELEMENTI\n" +
+           elements + "FINE\n";
+}
+
+// The single case: four wheel loads of 150 at nodes of the middle girders
+// near the deck's middle.
+const char* const deck_single_case = R"(listing = false
+[[case]]
+name = "Q"
+nodal = [ { node = 102, Fz = -150.0 }, { node = 103, Fz = -150.0 }, { node = 143, Fz = -150.0 }, { node = 144, Fz = -150.0 } ]
+)";
+
+// One tandem on three lanes, at 0.25 along each: 483 positions.
+const char* const deck_tandem = R"(listing = false
+[[vehicle]]
+name = "tandem"
+wheels = [ { dx = 0.0, dy = -1.0, Fz = -150.0 }, { dx = 0.0, dy = 1.0, Fz = -150.0 },
+           { dx = -1.2, dy = -1.0, Fz = -150.0 }, { dx = -1.2, dy = 1.0, Fz = -150.0 } ]
+[[lane]]
+name = "L1"
+path = [ [0.0, 2.0], [40.0, 2.0] ]
+step = 0.25
+[[lane]]
+name = "L2"
+path = [ [0.0, 5.0], [40.0, 5.0] ]
+step = 0.25
+[[lane]]
+name = "L3"
+path = [ [0.0, 8.0], [40.0, 8.0] ]
+step = 0.25
+[[moving]]
+name = "TRAFFICO"
+vehicles = ["tandem"]
+lanes = ["L1", "L2", "L3"]
+)";
+
 MemoryFiles& inputs()
 {
     static MemoryFiles fs = [] {
         MemoryFiles f;
         f.files["grid.dat"] = grid_data();
         f.files["grid.toml"] = grid_cases();
+        f.files["deck.dat"] = deck_data();
+        f.files["single.toml"] = deck_single_case;
+        f.files["tandem.toml"] = deck_tandem;
         return f;
     }();
     return fs;
@@ -133,21 +196,31 @@ void BM_Run_DataFileAlone(benchmark::State& state)
     state.counters["written"] = static_cast<double>(fs.written);
 }
 
-void BM_Run_With100CasesAndEnvelopes(benchmark::State& state)
+// A whole run of the data file name with the case file toml.
+void run_with_cases(benchmark::State& state, const char* name, const char* toml)
 {
     MemoryFiles& fs = inputs();
     for (auto _ : state) {
         QuietConsole con;
-        Run<GrillageBeam> run(con, fs, RunOptions{.name = "grid", .wait_key = false});
-        CasesRun<GrillageBeam> cases(run, fs, "grid.toml");
+        Run<GrillageBeam> run(con, fs, RunOptions{.name = name, .wait_key = false});
+        CasesRun<GrillageBeam> cases(run, fs, toml);
         run.after_output = [&] { write_run_outputs<GrillageBeam>(run.model, &cases.cases, con, run.outputs(), {}); };
         if (run.run() != 0) state.SkipWithError("the run failed");
     }
     state.counters["written"] = static_cast<double>(fs.written);
 }
 
+void BM_Run_With100CasesAndEnvelopes(benchmark::State& state) { run_with_cases(state, "grid", "grid.toml"); }
+
+// The deck with a single case, and with one tandem at 0.25 along three
+// lanes: the cost of the moving loads is the ratio of the two.
+void BM_Deck_SingleCase(benchmark::State& state) { run_with_cases(state, "deck", "single.toml"); }
+void BM_Deck_TandemOnThreeLanes(benchmark::State& state) { run_with_cases(state, "deck", "tandem.toml"); }
+
 BENCHMARK(BM_Run_DataFileAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Run_With100CasesAndEnvelopes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Deck_SingleCase)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Deck_TandemOnThreeLanes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace tvx::bench
