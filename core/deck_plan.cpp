@@ -171,9 +171,29 @@ DeckPlan::DeckPlan(std::vector<PlanPoint> nodes, std::vector<std::pair<std::int3
             const std::size_t back = h ^ 1U;
             h = hs[(place_in[back] + hs.size() - 1) % hs.size()];
         }
-        if (area(poly) > 0) cells_.push_back(std::move(face));
+        if (area(poly) > 0) {
+            cells_.push_back(std::move(face));
+            polys_.push_back(std::move(poly));
+        }
+    }
+    for (const std::vector<PlanPoint>& q : polys_) {
+        areas_.push_back(area(q));
+        std::array<double, 4> b{q[0].x, q[0].y, q[0].x, q[0].y};
+        for (const PlanPoint& c : q) b = {std::min(b[0], c.x), std::min(b[1], c.y), std::max(b[2], c.x), std::max(b[3], c.y)};
+        cell_box_.push_back(b);
+    }
+    for (const auto& [i, j] : ends_) {
+        const PlanPoint a = at(i);
+        const PlanPoint b = at(j);
+        element_box_.push_back({std::min(a.x, b.x) - tol_, std::min(a.y, b.y) - tol_, std::max(a.x, b.x) + tol_, std::max(a.y, b.y) + tol_});
     }
 }
+
+namespace {
+
+bool in_box(const std::array<double, 4>& b, PlanPoint p) { return p.x >= b[0] && p.y >= b[1] && p.x <= b[2] && p.y <= b[3]; }
+
+}  // namespace
 
 WheelPlace DeckPlan::place(PlanPoint p) const
 {
@@ -181,6 +201,7 @@ WheelPlace DeckPlan::place(PlanPoint p) const
     WheelPlace best;
     double nearest = tol_;
     for (std::size_t e = 0; e < ends_.size(); ++e) {
+        if (!in_box(element_box_[e], p)) continue;
         const PlanPoint a = at(ends_[e].first);
         const PlanPoint b = at(ends_[e].second);
         const double dx = b.x - a.x;
@@ -198,20 +219,18 @@ WheelPlace DeckPlan::place(PlanPoint p) const
     }
     if (best.kind == WheelPlace::Kind::element) return best;
     const std::vector<std::int32_t>* cell = nullptr;
-    std::vector<PlanPoint> poly;
+    const std::vector<PlanPoint>* found = nullptr;
     double smallest = 0;
-    for (const std::vector<std::int32_t>& c : cells_) {
-        std::vector<PlanPoint> q;
-        for (std::int32_t n : c) q.push_back(at(n));
-        if (!inside(q, p)) continue;
-        const double a = area(q);
-        if (!cell || a < smallest) {
-            cell = &c;
-            smallest = a;
-            poly = std::move(q);
+    for (std::size_t c = 0; c < cells_.size(); ++c) {
+        if (!in_box(cell_box_[c], p) || !inside(polys_[c], p)) continue;
+        if (!cell || areas_[c] < smallest) {
+            cell = &cells_[c];
+            found = &polys_[c];
+            smallest = areas_[c];
         }
     }
     if (!cell) return best;
+    const std::vector<PlanPoint>& poly = *found;
     std::vector<double> w;
     if (poly.size() == 3) {
         const double A = cross(poly[0], poly[1], poly[2]);

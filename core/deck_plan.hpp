@@ -14,6 +14,7 @@
 // load on it).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -53,6 +54,11 @@ private:
     std::vector<PlanPoint> nodes_;
     std::vector<std::pair<std::int32_t, std::int32_t>> ends_;
     std::vector<std::vector<std::int32_t>> cells_;
+    // Per cell its corners and area; per cell and per element the box that
+    // holds it (x0, y0, x1, y1), an element's widened by the tolerance.
+    std::vector<std::vector<PlanPoint>> polys_;
+    std::vector<double> areas_;
+    std::vector<std::array<double, 4>> cell_box_, element_box_;
     std::vector<std::int32_t> first_;  // per node, the first element that ends there
     double tol_ = 0;
 };

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace tvx {
 namespace {
@@ -149,6 +151,60 @@ TEST(LaneStrip, ResultantAndMomentsOfTheStrip)
     EXPECT_NEAR(mx, -2.0 * ((30 * 1.0) + (12 * 3.0)), 1e-9);
     EXPECT_NEAR(my, -2.0 * ((30 * 5.0) + (12 * 10.0)), 1e-9);
     EXPECT_EQ(s.size(), (40U * 12U) + (16U * 12U));
+}
+
+// The nodal shares of a lane load over a deck of 2 x 2 cells 4 x 3 against
+// their exact values: bilinear weights are products of hat functions along
+// x and y, so a node's share is q times the integrals of its two hats over
+// the strip. Pieces that lie within one cell give them exactly; a piece
+// that straddles a girder errs by at most the jump of the hat's slope there
+// (2/3) times its width squared over 8, times the hat's integral along x (at
+// most 4); one that straddles a cross beam likewise (1/2, times at most the
+// strip's width).
+TEST(LaneStrip, NodalSharesAgainstTheExactIntegralOfTheBilinearWeights)
+{
+    std::vector<PlanPoint> nodes;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) nodes.push_back({4.0 * c, 3.0 * r});
+    std::vector<std::pair<std::int32_t, std::int32_t>> ends;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) ends.emplace_back((3 * r) + c + 1, (3 * r) + c + 2);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 2; ++r) ends.emplace_back((3 * r) + c + 1, (3 * r) + c + 4);
+    const DeckPlan plan(nodes, ends);
+    // The integral of the hat of node coordinate at (cells of size) from a to b.
+    const auto hat = [](double at, double size, double a, double b) {
+        const auto F = [&](double t) {  // the integral of the hat from -inf to t
+            const double u = std::clamp((t - at) / size, -1.0, 1.0);
+            return size * (u <= 0 ? (1 + u) * (1 + u) / 2 : 1 - ((1 - u) * (1 - u) / 2));
+        };
+        return F(b) - F(a);
+    };
+    const double q = -9.0;
+    for (const auto& [y0, width, h, exact] : {std::tuple{2.0, 2.0, 0.25, true}, std::tuple{2.2, 2.0, 0.25, false},
+                                              std::tuple{2.2, 2.0, 0.3, false}, std::tuple{2.2, 2.0, 0.15, false}}) {
+        std::vector<double> share(nodes.size(), 0.0);
+        for (const StripPiece& p : lane_strip({{0, y0}, {8, y0}}, q, width, h)) {
+            const WheelPlace w = plan.place(p.at);
+            if (w.kind == WheelPlace::Kind::cell)
+                for (const auto& [n, s] : w.shares) share[static_cast<std::size_t>(n - 1)] += s * p.force;
+            else if (w.kind == WheelPlace::Kind::element) {
+                const auto [a, b] = ends[static_cast<std::size_t>(w.element - 1)];
+                const PlanPoint A = nodes[static_cast<std::size_t>(a - 1)];
+                const PlanPoint B = nodes[static_cast<std::size_t>(b - 1)];
+                const double t = w.s / std::hypot(B.x - A.x, B.y - A.y);
+                share[static_cast<std::size_t>(a - 1)] += (1 - t) * p.force;
+                share[static_cast<std::size_t>(b - 1)] += t * p.force;
+            }
+        }
+        const double da = width / std::ceil(width / h);
+        const double dl = 8 / std::ceil(8 / h);
+        const double bound = exact ? 1e-12 : std::fabs(q) * ((4 * (2.0 / 3) * da * da) + (width * 0.5 * dl * dl)) / 8;
+        for (std::size_t n = 0; n < nodes.size(); ++n) {
+            const double expected = q * hat(nodes[n].x, 4.0, 0, 8) * hat(nodes[n].y, 3.0, y0 - (width / 2), y0 + (width / 2));
+            EXPECT_NEAR(share[n], expected, bound) << "node " << n + 1 << " y0 " << y0 << " h " << h;
+        }
+    }
 }
 
 }  // namespace
