@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "heap.hpp"
 
 namespace tvx {
 
@@ -37,6 +40,7 @@ enum class Site : std::uint32_t {
     data_not_text = 0x0205,
     work_area = 0x0301,
     band_matrix = 0x0302,
+    heap = 0x0303,  // any other allocation of a run
     element_data = 0x0401,
     case_file = 0x0402,
     report_create = 0x0501,
@@ -85,15 +89,26 @@ enum class FailureStyle {
 std::string failure_text(const Failure& f, FailureStyle style);
 int failure_status(const Failure& f, FailureStyle style);
 
-// Run body(), naming the stage in any failure that passes through it.
+// The failure of an allocation that fails anywhere in a run.
+inline Failure out_of_memory() { return Failure(code::out_of_memory, Site::heap, FailureKind::out_of_memory); }
+
+// Run body(), naming the stage in any failure that passes through it; an
+// allocation that fails in it, or that took the run's reserve (heap.hpp)
+// before it or in it, is such a failure too.
 template <class F>
 void in_stage(const char* name, F&& body)
 {
     try {
+        check_memory();
         body();
+        check_memory();
     } catch (Failure& f) {
         f.add_call(name);
         throw;
+    } catch (const std::bad_alloc&) {
+        Failure f = out_of_memory();
+        f.add_call(name);
+        throw f;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "console.hpp"
 #include "element.hpp"
 #include "failure.hpp"
+#include "heap.hpp"
 #include "memory.hpp"
 #include "model.hpp"
 #include "reader.hpp"
@@ -85,6 +86,12 @@ inline constexpr double backward_error_max = 1e-12;
 // Bytes of a skipped line looked at for a record beyond a table's count.
 inline constexpr std::size_t record_text_max = 256;
 
+// Memory kept back while a run lasts, given back when an allocation fails
+// (heap.hpp): room for the failure's unwinding and its report. The largest
+// piece that unwinding allocates is the JSON writer's list of the values of
+// one array to free, 16 bytes each: 8 MB serve arrays of half a million.
+inline constexpr std::size_t memory_reserve = std::size_t{8} << 20;
+
 template <ElementKind K>
 class Run {
 public:
@@ -111,6 +118,7 @@ public:
     int run()
     {
         try {
+            const MemoryReserve reserve(memory_reserve);
             con_.clear();
             con_.line(">>>>.....................................>>>>>>>>>> PROGRAMMA TRAVEX");
             con_.line(">>> Lettura Dati ........................................>>>  Input");
@@ -147,14 +155,10 @@ public:
             if (opt_.wait_key) con_.wait_key();
             return trusted ? status::ok : status::not_converged;
         } catch (Failure& f) {
-            outputs_.discard();
-            f.add_call(std::string(K::program));
-            try {
-                con_.write(failure_text(f, K::failure_style));
-            } catch (const Failure&) {
-                // The console itself has failed; the exit status still tells.
-            }
-            return failure_status(f, K::failure_style);
+            return failed(f);
+        } catch (const std::bad_alloc&) {
+            Failure f = out_of_memory();
+            return failed(f);
         }
     }
 
@@ -523,6 +527,23 @@ private:
 
     // The threads of the factorisation: one for a small model.
     int threads() const { return band_useful_threads(model.NA, model.BAND, threads_allowed()); }
+
+    // The end of a failed run: no output is put in place, and the failure is
+    // reported on the console. Without memory the model is released first,
+    // so that the report of the failure finds some; should the console or
+    // the memory fail even so, the exit status still tells.
+    int failed(Failure& f)
+    {
+        outputs_.discard();
+        if (f.kind() == FailureKind::out_of_memory) model = Model<m>{};
+        try {
+            f.add_call(std::string(K::program));
+            con_.write(failure_text(f, K::failure_style));
+        } catch (const Failure&) {
+        } catch (const std::bad_alloc&) {
+        }
+        return failure_status(f, K::failure_style);
+    }
 
     template <class F>
     static void allocate(F&& body, Site site)

@@ -12,6 +12,7 @@
 
 #include "errors.hpp"
 #include "failure.hpp"
+#include "heap.hpp"
 #include "signals.hpp"
 
 namespace tvx {
@@ -202,6 +203,8 @@ void HostFileSystem::put_in_place(const std::vector<TempFile*>& files)
         auto* h = static_cast<HostTempFile*>(f);
         steps.push_back({h, temp_pattern(h->target())});
     }
+    // What follows allocates nothing; memory that ran short so far ends the run here.
+    check_memory();
     const SignalsHeld hold;
     int err = 0;
     for (Step& s : steps) {

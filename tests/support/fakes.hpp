@@ -58,10 +58,13 @@ public:
     std::unique_ptr<TempFile> create_temp(const std::string& name) override { return std::make_unique<Temp>(*this, name); }
     void put_in_place(const std::vector<TempFile*>& temps) override
     {
+        std::map<std::string, std::string> placed = files;
         for (TempFile* t : temps) {
             const Temp& f = static_cast<const Temp&>(*t);
-            files[f.name] = f.data;
+            placed[f.name] = f.data;
         }
+        check_memory();
+        files.swap(placed);
     }
 
 private:
