@@ -518,11 +518,12 @@ private:
     }
     std::uint64_t memory_limit() const { return opt_.memory_limit ? opt_.memory_limit : available_memory(); }
 
-    // The threads of the run: those the machine gives, or fewer.
+    // The threads of the run: those the machine gives, or fewer, and no more
+    // than the memory can start.
     int threads_allowed() const
     {
         const int available = band_default_threads();
-        return opt_.threads > 0 ? std::min(opt_.threads, available) : available;
+        return threads_within_memory(opt_.threads > 0 ? std::min(opt_.threads, available) : available);
     }
 
     // The threads of the factorisation: one for a small model.

@@ -17,4 +17,8 @@ std::uint64_t available_memory()
     return std::min({status.ullAvailPhys, status.ullAvailPageFile, status.ullAvailVirtual});
 }
 
+// Threads take their stacks from the address space, which has no limit of
+// its own here beyond the memory.
+int threads_within_memory(int wanted) { return wanted < 1 ? 1 : wanted; }
+
 }  // namespace tvx

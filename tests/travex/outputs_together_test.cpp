@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "model_text.hpp"
+#include "program_run.hpp"
 
 namespace tvx::test {
 namespace {
@@ -30,54 +29,6 @@ std::string read_all(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Start the program in dir with args, its standard output into a pipe.
-pid_t start(const fs::path& dir, const std::vector<std::string>& args, int& out)
-{
-    int p[2];
-    if (pipe(p) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        dup2(p[1], 1);
-        close(p[0]);
-        close(p[1]);
-        if (chdir(dir.c_str()) != 0) _exit(120);
-        std::vector<char*> argv{const_cast<char*>(TVX_PROGRAM)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TVX_PROGRAM, argv.data());
-        _exit(121);
-    }
-    close(p[1]);
-    out = p[0];
-    return pid;
-}
-
-struct Ended {
-    int status = -1;  // exit status, or 1000 + the signal that ended it
-    std::string console;
-};
-
-Ended finish(pid_t pid, int out)
-{
-    Ended e;
-    char buf[4096];
-    for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;) e.console.append(buf, static_cast<std::size_t>(n));
-    close(out);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    return e;
-}
-
-Ended run_program(const fs::path& dir, const std::vector<std::string>& args)
-{
-    int out = -1;
-    const pid_t pid = start(dir, args, out);
-    return finish(pid, out);
 }
 
 class OutputsTogether : public ::testing::Test {
@@ -121,7 +72,7 @@ TEST_F(OutputsTogether, DiskWithRoomForTheReportButNotTheJsonChangesNoFile)
     const fs::path example = fs::path(TVX_SOURCE_DIR) / "examples/travex/settled_grid";
     // The sizes of the outputs, from a run with room.
     fs::copy_file(example.string() + ".dat", dir / "case.dat");
-    ASSERT_EQ(run_program(dir, {"--json", "--svg", "case"}).status, 0);
+    ASSERT_EQ(run_program(TVX_PROGRAM, dir, {"--json", "--svg", "case"}).status, 0);
     const std::uintmax_t report = fs::file_size(dir / "case.out");
     const std::uintmax_t json = fs::file_size(dir / "case.json");
     fs::remove_all(dir);
@@ -144,7 +95,7 @@ TEST_F(OutputsTogether, DiskWithRoomForTheReportButNotTheJsonChangesNoFile)
         for (std::uintmax_t left = st.f_bavail * page - room; left > 0; left -= page)
             filler.write(block.data(), static_cast<std::streamsize>(page));
     }
-    const Ended e = run_program(dir, {"--json", "--svg", "case"});
+    const Ended e = run_program(TVX_PROGRAM, dir, {"--json", "--svg", "case"});
     EXPECT_EQ(e.status, 101);
     EXPECT_NE(e.console.find(">>>......................................................>>> Output\n"
                              "Runtime error 101 at $0000000000000502\n  OUTPUTJSON\n  TRAVEX\n\n"),
@@ -154,7 +105,7 @@ TEST_F(OutputsTogether, DiskWithRoomForTheReportButNotTheJsonChangesNoFile)
 
     // With room again, all three are replaced; the report is the reviewed one.
     fs::remove(dir / "filler");
-    ASSERT_EQ(run_program(dir, {"--json", "--svg", "case"}).status, 0);
+    ASSERT_EQ(run_program(TVX_PROGRAM, dir, {"--json", "--svg", "case"}).status, 0);
     EXPECT_EQ(read_all(dir / "case.out"), read_all(example.string() + ".out"));
     EXPECT_EQ(fs::file_size(dir / "case.json"), json);
 }
@@ -178,9 +129,8 @@ TEST_F(OutputsTogether, SignalWhileTheOutputsAreWrittenLeavesNoTemporaryFile)
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(sig));
         put_earlier();
-        int out = -1;
-        const pid_t pid = start(dir, {"--json", "--svg", "case"}, out);
-        ASSERT_GT(pid, 0);
+        const Started started = start_program(TVX_PROGRAM, dir, {"--json", "--svg", "case"});
+        ASSERT_GT(started.pid, 0);
         // Wait for the first temporary file, then send the signal.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         bool writing = false;
@@ -190,8 +140,8 @@ TEST_F(OutputsTogether, SignalWhileTheOutputsAreWrittenLeavesNoTemporaryFile)
             if (!writing) usleep(500);
         }
         ASSERT_TRUE(writing);
-        kill(pid, sig);
-        const Ended e = finish(pid, out);
+        kill(started.pid, sig);
+        const Ended e = finish_program(started);
         EXPECT_EQ(e.status, 1000 + sig) << e.console;
         expect_earlier_and_nothing_else();
     }
