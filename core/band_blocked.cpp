@@ -100,6 +100,17 @@ void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int Na, int Nb, int Rb)
     ap.F = pk.F.data();
 }
 
+// Room for applications of up to np pivots to rows of ldu and ldc entries,
+// so that prepare() allocates nothing: the work space is taken before the
+// threads start, where a failed allocation can still be reported.
+void reserve(Packed& pk, int np, int ldu, int ldc)
+{
+    const std::size_t n = static_cast<std::size_t>(np);
+    pk.U.reserve(n * static_cast<std::size_t>(ldu));
+    pk.C.reserve(n * static_cast<std::size_t>(ldc));
+    pk.F.reserve(n * static_cast<std::size_t>(ldc));
+}
+
 // Target entry (I, c), column by column: the fallback for rows too short
 // for a vector.
 void update_entry(const Apply& ap, int I, int c)
@@ -537,7 +548,7 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads) { BANDDEC(ST, NA, BA
 // blocks of panel k's update of the rows below it, those of panel k+1
 // first, and so on. Each target entry is updated by one thread at a time and
 // always in the order of the pivots.
-void BANDDEC(BandMatrix& ST, int NA, [[maybe_unused]] int BAND, int threads, BandKernel kind)
+void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
 {
     assert(ST.rows() == NA && ST.band() == BAND);
     if (NA == 0) return;
@@ -550,6 +561,11 @@ void BANDDEC(BandMatrix& ST, int NA, [[maybe_unused]] int BAND, int threads, Ban
     Packed inner;      // the sub-panels' work space: one thread at a time
     Packed outer[2];   // panels k and k+1
     Apply ap[2];
+    // A panel's rows and the band's columns right of a pivot; the sub-panels
+    // update the rest of their panel only.
+    const int rows = std::min(NA, panel_size);
+    reserve(inner, std::min(rows, sub_panel_sizes[0]), BAND - 1, rows - 1);
+    for (Packed& pk : outer) reserve(pk, rows, BAND - 1, BAND - 1);
 
     // Factorise panel k and pack its update of the rows below.
     auto start_panel = [&](int k) {
