@@ -1,13 +1,17 @@
 // The results of a run as JSON, NAME.json beside the report, with every
 // number at full double precision. The layout is described by the schema
-// docs/results.schema.json.
+// docs/results.schema.json. Each list checks the memory before its next
+// item, so that a run short of memory stops there (heap.hpp), and a
+// document given up is freed without allocating (release()).
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -28,21 +32,64 @@ inline nlohmann::ordered_json to_json(const std::vector<NamedValue>& values)
     return j;
 }
 
+// An ordered object copies its members whenever it grows, and moves them:
+// the large ones are built in place in an object that has room for them all.
+inline nlohmann::ordered_json object_with_room(std::size_t n)
+{
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j.get_ref<nlohmann::ordered_json::object_t&>().reserve(n);
+    return j;
+}
+
+// Free j item by item from the end, allocating nothing. The library frees
+// an array or an object by first moving all of its items to a list of its
+// own: memory in proportion to their number, which a run that has run out
+// of it may not find while it unwinds.
+inline void release(nlohmann::ordered_json& j) noexcept
+{
+    if (j.is_array()) {
+        auto& items = j.get_ref<nlohmann::ordered_json::array_t&>();
+        for (; !items.empty(); items.pop_back()) release(items.back());
+    } else if (j.is_object()) {
+        auto& members = j.get_ref<nlohmann::ordered_json::object_t&>();
+        for (; !members.empty(); members.pop_back()) release(members.back().second);
+    }
+}
+
+// A document being built: released should its building fail.
+class ReleasedOnFailure {
+public:
+    explicit ReleasedOnFailure(nlohmann::ordered_json& j) : j_(j), unwinding_(std::uncaught_exceptions()) {}
+    ~ReleasedOnFailure()
+    {
+        if (std::uncaught_exceptions() > unwinding_) release(j_);
+    }
+    ReleasedOnFailure(const ReleasedOnFailure&) = delete;
+    ReleasedOnFailure& operator=(const ReleasedOnFailure&) = delete;
+
+private:
+    nlohmann::ordered_json& j_;
+    int unwinding_;
+};
+
 inline const char* variable_name(int var) { return var == 1 ? "z" : var == 2 ? "rotx" : "roty"; }
 
 template <ResultsKind K>
 nlohmann::ordered_json model_json(const Model<K::m>& md)
 {
     using json = nlohmann::ordered_json;
-    json sections = json::array();
+    json model = object_with_room(3);
+    const ReleasedOnFailure building(model);
+    json& sections = model["sections"] = json::array();
     for (std::int32_t k = 1; k <= md.nt(); ++k) {
         const ETYPE& t = md.PT[k];
         json s = {{"number", k}, {"AN", t.AN}, {"JF", t.JF}, {"JT", t.JT}, {"XHI", t.XHI}, {"E", t.E}, {"G", t.G}};
         if constexpr (K::has_kf) s["KF"] = t.KF;
-        sections.push_back(s);
+        sections.push_back(std::move(s));
     }
-    json nodes = json::array();
+    json& nodes = model["nodes"] = json::array();
     for (std::int32_t n = 1; n <= md.nn(); ++n) {
+        check_memory();
         const NODE& nd = md.PN[n];
         nodes.push_back({{"number", n},
                          {"x", nd.X},
@@ -50,8 +97,9 @@ nlohmann::ordered_json model_json(const Model<K::m>& md)
                          {"constrained", {nd.W[1] > md.NA, nd.W[2] > md.NA, nd.W[3] > md.NA}},
                          {"F", {nd.F[1], nd.F[2], nd.F[3]}}});
     }
-    json elements = json::array();
+    json& elements = model["elements"] = json::array();
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        check_memory();
         const ELEM<K::m>& el = md.PA[N];
         elements.push_back({{"number", N},
                             {"IE", el.IE},
@@ -63,7 +111,7 @@ nlohmann::ordered_json model_json(const Model<K::m>& md)
                             {"PNE", el.PNE},
                             {"MTE", el.MTE}});
     }
-    return {{"sections", sections}, {"nodes", nodes}, {"elements", elements}};
+    return model;
 }
 
 // The largest and the smallest value of a line along an element, each with
@@ -88,12 +136,15 @@ template <ResultsKind K>
 nlohmann::ordered_json soil_json(Model<K::m>& md)
 {
     using json = nlohmann::ordered_json;
-    json elements = json::array();
+    json doc = object_with_room(3);
+    const ReleasedOnFailure building(doc);
+    json& elements = doc["elements"] = json::array();
     json max = nullptr;
     json min = nullptr;
     double max_p = 0;
     double min_p = 0;
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        check_memory();
         const ELEM<K::m>& el = md.PA[N];
         const NODE& a = md.PN[el.IE];
         const SoilLine soil = Results<K>::soil(md, N);
@@ -118,9 +169,12 @@ nlohmann::ordered_json soil_json(Model<K::m>& md)
                 }
             }
         }
-        elements.push_back({{"element", N}, {"on_soil", soil.on_soil}, {"force", to_json(soil.force)}, {"stations", stations}});
+        elements.push_back(
+            {{"element", N}, {"on_soil", soil.on_soil}, {"force", to_json(soil.force)}, {"stations", std::move(stations)}});
     }
-    return {{"elements", elements}, {"largest_compression", max}, {"smallest_compression", min}};
+    doc["largest_compression"] = std::move(max);
+    doc["smallest_compression"] = std::move(min);
+    return doc;
 }
 
 // Everything a run found, as a JSON document. Calls ELEMENT for every
@@ -129,40 +183,41 @@ template <ResultsKind K>
 nlohmann::ordered_json results_json(Model<K::m>& md, std::string_view program, std::string_view version)
 {
     using json = nlohmann::ordered_json;
-    json displacements = json::array();
+    json doc = object_with_room(9);
+    const ReleasedOnFailure building(doc);
+    doc["program"] = program;
+    doc["version"] = version;
+    doc["title"] = utf8_text(md.TITOLOSTRUTTURA);
+    doc["model"] = model_json<K>(md);
+    json& displacements = doc["displacements"] = json::array();
     for (std::int32_t n = 1; n <= md.nn(); ++n) {
+        check_memory();
         const NODE& nd = md.PN[n];
         displacements.push_back({{"node", n}, {"z", md.U[nd.W[1]]}, {"rotx", md.U[nd.W[2]]}, {"roty", md.U[nd.W[3]]}});
     }
-    json forces = json::array();
+    json& forces = doc["element_forces"] = json::array();
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        check_memory();
         const ElementForces f = Results<K>::forces(md, N);
         json SE = json::array();
         for (int I = 1; I <= K::m; ++I) SE.push_back(md.PA[N].SE[I]);
         forces.push_back({{"element", N},
-                          {"SE", SE},
+                          {"SE", std::move(SE)},
                           {"nodal", to_json(f.nodal)},
                           {"general", to_json(f.general)},
                           {"moment", extremes_json(peaks(Results<K>::moment(md, N), md.PA[N].LE), "M")}});
     }
     const std::vector<Reaction> rs = reactions<K>(md);
-    json reaction_list = json::array();
-    for (const Reaction& r : rs)
+    json& reaction_list = doc["reactions"] = json::array();
+    for (const Reaction& r : rs) {
+        check_memory();
         reaction_list.push_back(
             {{"node", r.node}, {"variable", variable_name(r.var)}, {"prescribed", r.prescribed}, {"reaction", r.value}});
+    }
     const Equilibrium e = equilibrium<K>(md, rs);
-    json eq = {{"applied", to_json(e.applied)}, {"reactions", to_json(e.reactions)}};
+    json& eq = doc["equilibrium"] = {{"applied", to_json(e.applied)}, {"reactions", to_json(e.reactions)}};
     if constexpr (Results<K>::has_soil) eq["soil"] = to_json(e.soil);
     eq["residual"] = to_json(e.residual);
-
-    json doc = {{"program", program},
-                {"version", version},
-                {"title", utf8_text(md.TITOLOSTRUTTURA)},
-                {"model", model_json<K>(md)},
-                {"displacements", displacements},
-                {"element_forces", forces},
-                {"reactions", reaction_list},
-                {"equilibrium", eq}};
     if constexpr (Results<K>::has_soil) doc["soil"] = soil_json<K>(md);
     return doc;
 }
@@ -175,8 +230,12 @@ void write_results_json(Model<K::m>& md, FileSystem& fs, std::string_view progra
 {
     in_stage("OUTPUTJSON", [&] {
         nlohmann::ordered_json doc = results_json<K>(md, program, version);
+        const ReleasedOnFailure writing(doc);
         if (extend) extend(doc);
-        write_whole_file(fs, md.FILENAME + ".json", doc.dump(2) + "\n");
+        std::string text = doc.dump(2);
+        release(doc);
+        text += '\n';
+        write_whole_file(fs, md.FILENAME + ".json", text);
     });
 }
 
