@@ -6,6 +6,7 @@
 #pragma once
 
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,10 +120,25 @@ inline std::optional<int> parse_command_line(int argc, const char* const* argv, 
     return std::nullopt;
 }
 
+// The end of a program whose memory ran out outside its run (reading its
+// command line): the run's own failure form.
+template <ResultsKind K>
+int out_of_memory_end()
+{
+    Failure f = out_of_memory();
+    try {
+        f.add_call(std::string(K::program));
+        StdConsole().write(failure_text(f, K::failure_style));
+    } catch (const std::bad_alloc&) {
+    } catch (const Failure&) {
+    }
+    return failure_status(f, K::failure_style);
+}
+
 // The whole program: command line, run, further outputs; the exit status.
 template <ResultsKind K>
 int program_main(int argc, const char* const* argv, std::string_view program_name, std::string_view version)
-{
+try {
     std::string_view task = K::task_line;
     task.remove_prefix(task.find(": ") + 2);
     const std::vector<std::string> args = start_process(argc, argv);
@@ -150,6 +166,8 @@ int program_main(int argc, const char* const* argv, std::string_view program_nam
                                  {cl.json, cl.svg, program_name, version});
         };
     return run.run();
+} catch (const std::bad_alloc&) {
+    return out_of_memory_end<K>();
 }
 
 }  // namespace tvx

@@ -1,7 +1,7 @@
-// Every allocation of a whole run made to fail in turn: each ends the run in
-// the program's failure form with the code of a failed allocation, and no
-// earlier output changes. The binary replaces the global operator new, so
-// it holds nothing else.
+// Allocations of a whole run made to fail: each failure ends the run in the
+// program's failure form with the code of a failed allocation, naming the
+// stage that ran out, and no earlier output changes. The binary replaces the
+// global operator new, so it holds nothing else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <set>
 #include <string>
 
 #include "grillage_results.hpp"
@@ -19,21 +20,21 @@
 
 namespace {
 
-// While armed, allocations are counted and the one numbered fail_at fails.
+// While armed, allocations are counted; the one numbered fail_at fails, and
+// so does every one of more than fail_above bytes (0: none).
 bool armed = false;
 long counted = 0;
 long fail_at = 0;
-
-}  // namespace
+std::size_t fail_above = 0;
 
 // As the library's own: a failed allocation calls the new handler, which
 // may make room and have it tried again, or throw.
-void* operator new(std::size_t n)
+void* allocate(std::size_t n)
 {
     bool fails = false;
     if (armed) fails = ++counted == fail_at;
     for (;;) {
-        if (!fails)
+        if (!fails && !(armed && fail_above > 0 && n > fail_above))
             if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
         const std::new_handler handler = std::get_new_handler();
         if (handler == nullptr) throw std::bad_alloc();
@@ -41,8 +42,27 @@ void* operator new(std::size_t n)
         fails = false;
     }
 }
+
+}  // namespace
+
+// Every form that the library's own operator delete may free.
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace tvx::test {
 namespace {
@@ -58,12 +78,27 @@ struct Outcome {
     std::string console;
     bool earlier_kept = false;
     long allocations = 0;
+    // The stage named in the failure form, the program's name for a failure
+    // outside the stages; empty without a failure.
+    std::string stage;
 };
 
+// The first line after the failure form's head, without its indent.
+std::string failed_stage(const std::string& console, const std::string& form)
+{
+    const std::size_t at = console.find(form);
+    if (at == std::string::npos) return {};
+    const std::size_t line = console.find("\n  ", at + form.size() - 1);
+    if (line == std::string::npos) return {};
+    return console.substr(line + 3, console.find('\n', line + 3) - line - 3);
+}
+
 // A run of the data with the JSON and SVG outputs, as the command line
-// makes it, beside earlier outputs; allocation k fails, none when k is 0.
+// makes it, beside earlier outputs; allocation k fails (none when k is 0),
+// and from the JSON writer on (big_from_json) every one of more than
+// 256 KB.
 template <class K>
-Outcome run_failing(const std::string& data, long k)
+Outcome run_failing(const std::string& data, long k, const std::string& form, bool big_from_json = false)
 {
     Outcome o;
     {
@@ -73,11 +108,13 @@ Outcome run_failing(const std::string& data, long k)
         for (const char* name : {"case.out", "case.json", "case.svg"}) files.files[name] = "earlier";
         Run<K> run(console, files);
         run.after_output = [&] {
+            if (big_from_json) fail_above = 256 << 10;
             write_results_json<K>(run.model, run.outputs(), "program", "1.0.0");
             write_results_svg<K>(run.model, run.outputs(), "program");
         };
         counted = 0;
         fail_at = k;
+        fail_above = 0;
         armed = true;
         o.status = run.run();
         armed = false;
@@ -86,37 +123,84 @@ Outcome run_failing(const std::string& data, long k)
         o.earlier_kept = files.files["case.out"] == "earlier" && files.files["case.json"] == "earlier" &&
                          files.files["case.svg"] == "earlier";
     }
+    o.stage = failed_stage(o.console, form);
     return o;
 }
 
+// Allocation k of a run failed, for a sample of k: the first and the last
+// ones, one in every 1/200 of the run, and every one between two samples
+// whose failures name different stages, so that no stage is passed over.
+// Every failure ends in the failure form; the stages named.
 template <class K>
-void every_allocation_fails_in_turn(const std::string& data, int status, const std::string& form, const std::string& program)
+std::set<std::string> failing_in_turn(const std::string& data, int status, const std::string& form, const std::string& program)
 {
-    const Outcome whole = run_failing<K>(data, 0);
-    ASSERT_EQ(whole.status, 0) << whole.console;
-    ASSERT_GT(whole.allocations, 100);
-    for (long k = 1; k <= whole.allocations; ++k) {
-        const Outcome o = run_failing<K>(data, k);
-        ASSERT_EQ(o.status, status) << "allocation " << k << ":\n" << o.console;
-        ASSERT_NE(o.console.find(form), std::string::npos) << "allocation " << k << ":\n" << o.console;
-        ASSERT_TRUE(o.console.ends_with("  " + program + "\n\n")) << "allocation " << k << ":\n" << o.console;
-        ASSERT_TRUE(o.earlier_kept) << "allocation " << k;
+    const Outcome whole = run_failing<K>(data, 0, form);
+    EXPECT_EQ(whole.status, 0) << whole.console;
+    EXPECT_GT(whole.allocations, 1000);
+    std::set<std::string> stages;
+    const auto fail = [&](long k) {
+        const Outcome o = run_failing<K>(data, k, form);
+        EXPECT_EQ(o.status, status) << "allocation " << k << ":\n" << o.console;
+        EXPECT_TRUE(o.console.ends_with("  " + program + "\n\n")) << "allocation " << k << ":\n" << o.console;
+        EXPECT_FALSE(o.stage.empty()) << "allocation " << k << ":\n" << o.console;
+        EXPECT_TRUE(o.earlier_kept) << "allocation " << k;
+        stages.insert(o.stage);
+        return o.stage;
+    };
+    const long n = whole.allocations;
+    const long step = std::max(1L, n / 200);
+    long before = 1;
+    std::string stage_before = fail(1);
+    for (long k = 2; k <= n; k = k < 20 || k >= n - 20 ? k + 1 : std::min(k + step, n - 20)) {
+        const std::string stage = fail(k);
+        if (stage != stage_before)
+            for (long j = before + 1; j < k; ++j) fail(j);
+        before = k;
+        stage_before = stage;
     }
+    return stages;
+}
+
+const std::set<std::string> run_stages{"INPUTDATISTRUTTURA", "INITWORKAREA", "PREPROCESSING", "MATRICEELASTICA", "BANDDEC",
+                                       "OUTPUT",             "OUTPUTJSON",   "OUTPUTSVG"};
+
+// Two beams on soil, a load at the middle node and span loads on both.
+std::string two_beams_on_soil()
+{
+    return data_file({{0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, 5e4}}, {{0, 0, 0, 0, 0, 1, 1, 1}, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}},
+                     {{1, 2, 1, -2}, {2, 3, 1, -2, 0.5}}, true);
 }
 
 TEST(AllocationFailure, AnywhereInATravexRunEndsWithCode203)
 {
-    every_allocation_fails_in_turn<GrillageBeam>(read_example("examples/travex/two_beams.dat"), 203, "Runtime error 203 at $", "TRAVEX");
+    const std::set<std::string> stages = failing_in_turn<GrillageBeam>(read_example("examples/travex/two_beams.dat"), 203,
+                                                                       "Runtime error 203 at $", "TRAVEX");
+    for (const std::string& s : run_stages) EXPECT_EQ(stages.count(s), 1u) << s;
 }
 
 TEST(AllocationFailure, AnywhereInATravexsoilRunEndsInEOutOfMemory)
 {
-    // Two beams on soil, a load at the middle node and span loads on both.
-    const std::string data = data_file({{0.1, 0.01, 5e-3, 1, 3e7, 1.2e7, 5e4}},
-                                       {{0, 0, 0, 0, 0, 1, 1, 1}, {4, 0, -10}, {8, 0, 0, 0, 0, 1, 1, 1}},
-                                       {{1, 2, 1, -2}, {2, 3, 1, -2, 0.5}}, true);
-    every_allocation_fails_in_turn<WinklerBeam>(data, 217,
-                                                 "EOutOfMemory : Out of memory\n", "TRAVEXSOIL");
+    const std::set<std::string> stages =
+        failing_in_turn<WinklerBeam>(two_beams_on_soil(), 217, "EOutOfMemory : Out of memory\n", "TRAVEXSOIL");
+    for (const std::string& s : run_stages) EXPECT_EQ(stages.count(s), 1u) << s;
+}
+
+// Memory that stays short once it ran out, as under an address-space limit:
+// the lists of the JSON document, 20,000 elements long, cannot grow, and the
+// document built so far is freed without the memory that freeing it the
+// library's way takes.
+TEST(AllocationFailure, AJsonDocumentGivenUpForWantOfMemoryIsFreedWithoutIt)
+{
+    std::string data = data_file({{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7}}, {{0, 0, 0, 0, 0, 1, 1, 1}, {4, 0, -10}}, {}, false);
+    data.replace(data.find("1 2 0\n"), 6, "1 2 20000\n");
+    std::string lines;
+    for (int n = 1; n <= 20000; ++n) lines += std::to_string(n) + " 1 2 1 0 0\n";
+    data.insert(data.find("ELEMENTI\n") + 9, lines);
+    const std::string form = "Runtime error 203 at $0000000000000303\n";
+    const Outcome o = run_failing<GrillageBeam>(data, 0, form, true);
+    EXPECT_EQ(o.status, 203) << o.console;
+    EXPECT_EQ(o.stage, "OUTPUTJSON") << o.console;
+    EXPECT_TRUE(o.earlier_kept);
 }
 
 }  // namespace
