@@ -2,7 +2,11 @@
 // combination with the displacements, element forces and reactions of the
 // top level (which stays the data file's loads), each envelope and each
 // moving load with the extremes of every quantity and what governs them.
+// Built in place and checked for memory item by item, like the whole
+// document (results_json.hpp).
 #pragma once
+
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -11,30 +15,37 @@
 
 namespace tvx {
 
-// The results of one state as the top level gives them; its reactions from
-// the rows of the supports.
+// The results of one state as the top level gives them, into state (an
+// empty object); its reactions from the rows of the supports.
 template <CaseKind K>
-nlohmann::ordered_json state_json(Model<K::m>& md, CaseTables<K>& ct, const CaseState<K::m>& st, const Rows& support_rows)
+void state_json(nlohmann::ordered_json& state, Model<K::m>& md, CaseTables<K>& ct, const CaseState<K::m>& st,
+                const Rows& support_rows)
 {
     using json = nlohmann::ordered_json;
     apply_state(md, st);
-    json displacements = json::array();
+    // Room for the factors of a combination too.
+    state.get_ref<json::object_t&>().reserve(5);
+    state["name"] = st.name;
+    json& displacements = state["displacements"] = json::array();
     for (std::int32_t n = 1; n <= md.nn(); ++n) {
+        check_memory();
         const NODE& nd = md.PN[n];
         displacements.push_back({{"node", n}, {"z", md.U[nd.W[1]]}, {"rotx", md.U[nd.W[2]]}, {"roty", md.U[nd.W[3]]}});
     }
-    json forces = json::array();
+    json& forces = state["element_forces"] = json::array();
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        check_memory();
         json SE = json::array();
         for (int I = 1; I <= K::m; ++I) SE.push_back(md.PA[N].SE[I]);
         forces.push_back({{"element", N},
-                          {"SE", SE},
+                          {"SE", std::move(SE)},
                           {"nodal", to_json(Results<K>::forces(md, N).nodal)},
                           {"general", to_json(general_values<K>(md, N, st))},
                           {"moment", extremes_json(peaks(moment_line<K>(md, N, st), md.PA[N].LE), "M")}});
     }
-    json reactions = json::array();
+    json& reactions = state["reactions"] = json::array();
     for (std::size_t r = 0; r < ct.supports.size(); ++r) {
+        check_memory();
         const std::int32_t n = ct.supports[r].node;
         for (int I = 1; I <= 3; ++I)
             if (md.PN[n].W[I] > md.NA)
@@ -44,7 +55,6 @@ nlohmann::ordered_json state_json(Model<K::m>& md, CaseTables<K>& ct, const Case
                                      {"reaction", support_rows[r][static_cast<std::size_t>(I - 1)]}});
     }
     apply_state(md, ct.cases.front());
-    return {{"name", st.name}, {"displacements", displacements}, {"element_forces", forces}, {"reactions", reactions}};
 }
 
 template <int m>
@@ -90,12 +100,13 @@ nlohmann::ordered_json bounds_json(const T& t, const Bounds& b, const std::vecto
     return {{"max", one(b.max)}, {"min", one(b.min)}};
 }
 
-// The extremes of every quantity of an envelope or a moving load: per node,
-// per element, per support.
+// The extremes of every quantity of an envelope or a moving load, added to
+// j: per node, per element, per support.
 template <CaseKind K, class T>
-nlohmann::ordered_json tables_json(Model<K::m>& md, CaseTables<K>& ct, const T& et)
+void tables_json(nlohmann::ordered_json& j, Model<K::m>& md, CaseTables<K>& ct, const T& et)
 {
     using json = nlohmann::ordered_json;
+    j.get_ref<json::object_t&>().reserve(j.size() + 3);
     const ElementLayout& L = ct.layout;
     const std::vector<std::string> vars{"z", "rotx", "roty"};
     std::vector<std::string> stations, pressures;
@@ -104,16 +115,18 @@ nlohmann::ordered_json tables_json(Model<K::m>& md, CaseTables<K>& ct, const T& 
         pressures.push_back("compression" + std::to_string(k));
     }
     typename T::Storage storage;
-    json nodes = json::array();
+    json& nodes = j["nodes"] = json::array();
     for (std::int32_t n = 1; n <= md.nn(); ++n) {
+        check_memory();
         const Rows cases = ct.node_rows(n);
         const auto& rows = et.prepare(cases, storage);
         json node = {{"node", n}};
         for (std::size_t q = 0; q < 3; ++q) node[vars[q]] = bounds_json(et, et.bounds(rows, q, 0, 3), vars, 0);
-        nodes.push_back(node);
+        nodes.push_back(std::move(node));
     }
-    json elements = json::array();
+    json& elements = j["elements"] = json::array();
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        check_memory();
         const auto er = ct.element_rows(N);
         const auto& rows = et.prepare(er.rows, storage);
         json ends = json::object();
@@ -127,18 +140,22 @@ nlohmann::ordered_json tables_json(Model<K::m>& md, CaseTables<K>& ct, const T& 
         const auto span = [&](const SpanExtreme& x) {
             return json{{"M", x.peak.value}, {"s", x.peak.s}, {"governs", governs_json(et, x.extreme)}};
         };
-        json element = {{"element", N}, {"general", ends}, {"stations", st}, {"moment", {{"max", span(sb.max)}, {"min", span(sb.min)}}}};
+        json element = {{"element", N},
+                        {"general", std::move(ends)},
+                        {"stations", std::move(st)},
+                        {"moment", {{"max", span(sb.max)}, {"min", span(sb.min)}}}};
         if constexpr (Results<K>::has_soil) {
             json pr = json::array();
             for (std::size_t q = 0; q < ElementLayout::stations; ++q)
                 pr.push_back(bounds_json(et, et.bounds(rows, L.pressure(q), L.pressure(0), L.pressure(ElementLayout::stations)),
                                          pressures, L.pressure(0)));
-            element["compression"] = pr;
+            element["compression"] = std::move(pr);
         }
-        elements.push_back(element);
+        elements.push_back(std::move(element));
     }
-    json supports = json::array();
+    json& supports = j["reactions"] = json::array();
     for (std::size_t r = 0; r < ct.supports.size(); ++r) {
+        check_memory();
         const std::int32_t n = ct.supports[r].node;
         const Rows cases = ct.support_rows(r);
         const auto& rows = et.prepare(cases, storage);
@@ -148,60 +165,58 @@ nlohmann::ordered_json tables_json(Model<K::m>& md, CaseTables<K>& ct, const T& 
                 supports.push_back({{"node", n}, {"variable", variable_name(I)}, {"max", s["max"]}, {"min", s["min"]}});
             }
     }
-    return {{"nodes", nodes}, {"elements", elements}, {"reactions", supports}};
 }
 
+// An envelope into j (an empty object).
 template <CaseKind K>
-nlohmann::ordered_json envelope_json(Model<K::m>& md, CaseTables<K>& ct, const EnvelopeTables<K::m>& et)
+void envelope_json(nlohmann::ordered_json& j, Model<K::m>& md, CaseTables<K>& ct, const EnvelopeTables<K::m>& et)
 {
-    nlohmann::ordered_json j = {{"name", et.envelope.name}, {"by", et.envelope.by_rule() ? "rule" : "combinations"}};
-    j.update(tables_json<K>(md, ct, et));
-    return j;
+    j["name"] = et.envelope.name;
+    j["by"] = et.envelope.by_rule() ? "rule" : "combinations";
+    tables_json<K>(j, md, ct, et);
 }
 
-// A moving load: its factor, how many positions were solved and in how many
-// a wheel stood off the deck, the extremes of every quantity.
+// A moving load into j (an empty object): its factor, how many positions
+// were solved and in how many a wheel stood off the deck, the extremes of
+// every quantity.
 template <CaseKind K>
-nlohmann::ordered_json moving_json(Model<K::m>& md, CaseTables<K>& ct, const MovingTables<K::m>& mt)
+void moving_json(nlohmann::ordered_json& j, Model<K::m>& md, CaseTables<K>& ct, const MovingTables<K::m>& mt)
 {
-    nlohmann::ordered_json j = {
-        {"name", mt.moving.name}, {"factor", mt.moving.factor}, {"positions", mt.rows.size()}, {"off_deck", mt.off}};
-    j.update(tables_json<K>(md, ct, mt));
-    return j;
+    j["name"] = mt.moving.name;
+    j["factor"] = mt.moving.factor;
+    j["positions"] = mt.rows.size();
+    j["off_deck"] = mt.off;
+    tables_json<K>(j, md, ct, mt);
 }
 
 // Add "cases" ("dati" first), "combinations" and "envelopes" to the
-// document, and "moving" when the case file has moving loads.
+// document, and "moving" when the case file has moving loads, in the room
+// results_json() keeps for them.
 template <CaseKind K>
 void add_cases_json(nlohmann::ordered_json& doc, Model<K::m>& md, CaseTables<K>& ct)
 {
     using json = nlohmann::ordered_json;
-    json cases = json::array();
+    json& cases = doc["cases"] = json::array();
     for (std::size_t k = 0; k < ct.cases.size(); ++k) {
         Rows rows;
         for (std::size_t r = 0; r < ct.supports.size(); ++r) rows.push_back(ct.support_rows(r)[k]);
-        cases.push_back(state_json<K>(md, ct, ct.cases[k], rows));
+        state_json<K>(cases.emplace_back(json::object()), md, ct, ct.cases[k], rows);
     }
-    json combinations = json::array();
+    json& combinations = doc["combinations"] = json::array();
     for (std::size_t j = 0; j < ct.file.combinations.size(); ++j) {
         const std::vector<Taken> f = ct.factors(ct.file.combinations[j]);
         Rows rows;
         for (std::size_t r = 0; r < ct.supports.size(); ++r) rows.push_back(combine(ct.support_rows(r), f, 3));
-        json c = state_json<K>(md, ct, ct.combination_state(j), rows);
-        json factors = json::object();
+        json& c = combinations.emplace_back(json::object());
+        state_json<K>(c, md, ct, ct.combination_state(j), rows);
+        json& factors = c["factors"] = json::object();
         for (const Factor& x : ct.file.combinations[j].factors) factors[x.name] = x.value;
-        c["factors"] = factors;
-        combinations.push_back(c);
     }
-    json envelopes = json::array();
-    for (const Envelope& v : ct.file.envelopes) envelopes.push_back(envelope_json<K>(md, ct, ct.envelope_tables(v)));
-    doc["cases"] = cases;
-    doc["combinations"] = combinations;
-    doc["envelopes"] = envelopes;
+    json& envelopes = doc["envelopes"] = json::array();
+    for (const Envelope& v : ct.file.envelopes) envelope_json<K>(envelopes.emplace_back(json::object()), md, ct, ct.envelope_tables(v));
     if (ct.file.movings.empty()) return;
-    json moving = json::array();
-    for (const Moving& v : ct.file.movings) moving.push_back(moving_json<K>(md, ct, ct.moving_tables(v)));
-    doc["moving"] = moving;
+    json& moving = doc["moving"] = json::array();
+    for (const Moving& v : ct.file.movings) moving_json<K>(moving.emplace_back(json::object()), md, ct, ct.moving_tables(v));
 }
 
 }  // namespace tvx

@@ -183,7 +183,8 @@ template <ResultsKind K>
 nlohmann::ordered_json results_json(Model<K::m>& md, std::string_view program, std::string_view version)
 {
     using json = nlohmann::ordered_json;
-    json doc = object_with_room(9);
+    // With room for the four members of load cases (add_cases_json()).
+    json doc = object_with_room(13);
     const ReleasedOnFailure building(doc);
     doc["program"] = program;
     doc["version"] = version;

@@ -9,13 +9,14 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "cases_run.hpp"
 #include "grillage_results.hpp"
 #include "model_text.hpp"
-#include "results_json.hpp"
-#include "results_svg.hpp"
+#include "run_outputs.hpp"
 #include "winkler_results.hpp"
 
 namespace {
@@ -97,20 +98,25 @@ std::string failed_stage(const std::string& console, const std::string& form)
 // makes it, beside earlier outputs; allocation k fails (none when k is 0),
 // and from the JSON writer on (big_from_json) every one of more than
 // 256 KB.
+// With a load-case file, its cases too, and their report beside the others.
 template <class K>
-Outcome run_failing(const std::string& data, long k, const std::string& form, bool big_from_json = false)
+Outcome run_failing(const std::string& data, long k, const std::string& form, bool big_from_json = false,
+                    const std::string& case_file = {})
 {
     Outcome o;
     {
         ScriptConsole console({"case"});
         MemFileSystem files;
         files.files["case.dat"] = data;
-        for (const char* name : {"case.out", "case.json", "case.svg"}) files.files[name] = "earlier";
+        for (const char* name : {"case.out", "case.json", "case.svg", "case.cas.out"}) files.files[name] = "earlier";
+        if (!case_file.empty()) files.files["case.cases.toml"] = case_file;
         Run<K> run(console, files);
+        std::optional<CasesRun<K>> cases;
+        if (!case_file.empty()) cases.emplace(run, files, "case.cases.toml");
         run.after_output = [&] {
             if (big_from_json) fail_above = 256 << 10;
-            write_results_json<K>(run.model, run.outputs(), "program", "1.0.0");
-            write_results_svg<K>(run.model, run.outputs(), "program");
+            write_run_outputs<K>(run.model, cases ? &cases->cases : nullptr, console, run.outputs(),
+                                 {true, true, "program", "1.0.0"});
         };
         counted = 0;
         fail_at = k;
@@ -121,7 +127,7 @@ Outcome run_failing(const std::string& data, long k, const std::string& form, bo
         o.allocations = counted;
         o.console = console.output;
         o.earlier_kept = files.files["case.out"] == "earlier" && files.files["case.json"] == "earlier" &&
-                         files.files["case.svg"] == "earlier";
+                         files.files["case.svg"] == "earlier" && files.files["case.cas.out"] == "earlier";
     }
     o.stage = failed_stage(o.console, form);
     return o;
@@ -132,14 +138,15 @@ Outcome run_failing(const std::string& data, long k, const std::string& form, bo
 // whose failures name different stages, so that no stage is passed over.
 // Every failure ends in the failure form; the stages named.
 template <class K>
-std::set<std::string> failing_in_turn(const std::string& data, int status, const std::string& form, const std::string& program)
+std::set<std::string> failing_in_turn(const std::string& data, int status, const std::string& form, const std::string& program,
+                                      const std::string& case_file = {})
 {
-    const Outcome whole = run_failing<K>(data, 0, form);
+    const Outcome whole = run_failing<K>(data, 0, form, false, case_file);
     EXPECT_EQ(whole.status, 0) << whole.console;
     EXPECT_GT(whole.allocations, 1000);
     std::set<std::string> stages;
     const auto fail = [&](long k) {
-        const Outcome o = run_failing<K>(data, k, form);
+        const Outcome o = run_failing<K>(data, k, form, false, case_file);
         EXPECT_EQ(o.status, status) << "allocation " << k << ":\n" << o.console;
         EXPECT_TRUE(o.console.ends_with("  " + program + "\n\n")) << "allocation " << k << ":\n" << o.console;
         EXPECT_FALSE(o.stage.empty()) << "allocation " << k << ":\n" << o.console;
@@ -176,6 +183,38 @@ TEST(AllocationFailure, AnywhereInATravexRunEndsWithCode203)
     const std::set<std::string> stages = failing_in_turn<GrillageBeam>(read_example("examples/travex/two_beams.dat"), 203,
                                                                        "Runtime error 203 at $", "TRAVEX");
     for (const std::string& s : run_stages) EXPECT_EQ(stages.count(s), 1u) << s;
+}
+
+// Cases of every kind of load on the two beams, a combination of them and
+// envelopes of both kinds.
+const char* const two_beams_cases = R"(listing = true
+[[case]]
+name = "Q"
+span = [ { element = 1, pne = -8.0 } ]
+point = [ { element = 2, a = 1.5, Fz = -50.0 } ]
+patch = [ { element = 1, a = 0.5, b = 2.0, q = -12.0 } ]
+nodal = [ { node = 2, Fz = -20.0 } ]
+[[case]]
+name = "S"
+settlement = [ { node = 3, z = -0.010 } ]
+[[combination]]
+name = "SLU"
+factors = { dati = 1.35, Q = 1.5, S = 1.2 }
+[[envelope]]
+name = "C"
+combinations = ["SLU"]
+[[envelope]]
+name = "R"
+permanent = { dati = [1.0, 1.35] }
+variable = { Q = 1.5, S = 1.2 }
+)";
+
+TEST(AllocationFailure, AnywhereInARunWithLoadCasesEndsWithCode203)
+{
+    const std::set<std::string> stages = failing_in_turn<GrillageBeam>(read_example("examples/travex/two_beams.dat"), 203,
+                                                                       "Runtime error 203 at $", "TRAVEX", two_beams_cases);
+    for (const std::string& s : run_stages) EXPECT_EQ(stages.count(s), 1u) << s;
+    EXPECT_EQ(stages.count("CASIDICARICO"), 1u);
 }
 
 TEST(AllocationFailure, AnywhereInATravexsoilRunEndsInEOutOfMemory)
