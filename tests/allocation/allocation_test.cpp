@@ -134,9 +134,10 @@ Outcome run_failing(const std::string& data, long k, const std::string& form, bo
 }
 
 // Allocation k of a run failed, for a sample of k: the first and the last
-// ones, one in every 1/200 of the run, and every one between two samples
-// whose failures name different stages, so that no stage is passed over.
-// Every failure ends in the failure form; the stages named.
+// ones, one in every 1/100 of the run, and between two samples whose
+// failures name different stages, halves until the change is found, so that
+// no stage is passed over. Every failure ends in the failure form; the
+// stages named.
 template <class K>
 std::set<std::string> failing_in_turn(const std::string& data, int status, const std::string& form, const std::string& program,
                                       const std::string& case_file = {})
@@ -154,16 +155,22 @@ std::set<std::string> failing_in_turn(const std::string& data, int status, const
         stages.insert(o.stage);
         return o.stage;
     };
+    const auto between = [&](auto& self, long a, const std::string& at_a, long b, const std::string& at_b) -> void {
+        if (b - a < 2 || at_a == at_b) return;
+        const long mid = a + (b - a) / 2;
+        const std::string at_mid = fail(mid);
+        self(self, a, at_a, mid, at_mid);
+        self(self, mid, at_mid, b, at_b);
+    };
     const long n = whole.allocations;
-    const long step = std::max(1L, n / 200);
+    const long step = std::max(1L, n / 100);
     long before = 1;
-    std::string stage_before = fail(1);
+    std::string at_before = fail(1);
     for (long k = 2; k <= n; k = k < 20 || k >= n - 20 ? k + 1 : std::min(k + step, n - 20)) {
-        const std::string stage = fail(k);
-        if (stage != stage_before)
-            for (long j = before + 1; j < k; ++j) fail(j);
+        const std::string at_k = fail(k);
+        between(between, before, at_before, k, at_k);
         before = k;
-        stage_before = stage;
+        at_before = at_k;
     }
     return stages;
 }
