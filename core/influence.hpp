@@ -28,6 +28,7 @@
 // anywhere gives the value that solving it directly gives, up to rounding.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <vector>
@@ -241,13 +242,15 @@ std::vector<std::vector<double>> position_values(const Model<K::m>& md, const De
 }
 
 // One extreme of a quantity over the positions of a vehicle on a lane: its
-// value, the direction (back: the path run from its end) and the index of
-// the position in lane_run, and the position of the reference point.
+// value, the direction (back: the path run from its end), the index of the
+// position in lane_run, the reference point and its distance along the
+// path from the start of the path as written, whichever way it is run.
 struct WorstPosition {
     double value = 0;
     bool back = false;
     std::size_t index = 0;
-    LanePosition at;
+    double x = 0, y = 0;
+    double along = 0;
 };
 
 // The largest and the smallest value of one quantity for one vehicle
@@ -279,7 +282,7 @@ std::vector<std::vector<WorstPositions>> worst_positions(const Model<K::m>& md, 
                     WorstPositions& o = out[q].back();
                     for (std::size_t k = 0; k < run.size(); ++k) {
                         const double value = values[q][k];
-                        const WorstPosition here{value, back, k, run[k]};
+                        const WorstPosition here{value, back, k, run[k].x, run[k].y, back ? run.back().along - run[k].along : run[k].along};
                         if (o.positions + k == 0 || value > o.max.value) o.max = here;
                         if (o.positions + k == 0 || value < o.min.value) o.min = here;
                     }
@@ -288,6 +291,41 @@ std::vector<std::vector<WorstPositions>> worst_positions(const Model<K::m>& md, 
             }
         }
     return out;
+}
+
+// The influence surfaces a case file asks for, one per entry in order, and
+// their worst positions (worst[q] for surface q, as worst_positions gives them).
+template <InfluenceKind K>
+struct InfluenceResults {
+    std::vector<InfluenceSurface<K>> surfaces;
+    std::vector<std::vector<WorstPositions>> worst;
+};
+
+// Solves the surfaces on the run's factorisation; md holds the data file's
+// results, and holds them again after.
+template <InfluenceKind K>
+InfluenceResults<K> influence_results(Model<K::m>& md, const CaseFile& cf)
+{
+    std::vector<InfluenceSpec> qs;
+    for (const Influence& f : cf.influences) qs.push_back(influence_spec(md, f));
+    InfluenceResults<K> r{influence_surfaces<K>(md, qs), {}};
+    r.worst = worst_positions<K>(md, cf, deck_plan(md), r.surfaces);
+    return r;
+}
+
+// The abscissae from IE at which a surface is given along element N: n
+// equal intervals and, on the quantity's own element, its section, where
+// the line has a corner or a jump.
+template <InfluenceKind K>
+std::vector<double> influence_stations(const Model<K::m>& md, const InfluenceSurface<K>& surface, std::int32_t N, int n)
+{
+    const double LE = md.PA[N].LE;
+    std::vector<double> s;
+    for (int k = 0; k <= n; ++k) s.push_back(LE * k / n);
+    const InfluenceSpec& q = surface.quantity;
+    if (!at_node(q.what) && q.element == N && std::find(s.begin(), s.end(), q.s) == s.end())
+        s.insert(std::upper_bound(s.begin(), s.end(), q.s), q.s);
+    return s;
 }
 
 }  // namespace tvx

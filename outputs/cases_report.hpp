@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -277,9 +278,10 @@ void write_forces_with_point_loads(Model<K::m>& md, const CaseState<K::m>& st, c
     }
 }
 
-// Write NAME.cas.out; the model holds the data file's results again after.
+// Write NAME.cas.out, with the lines more adds before the closing form
+// feed; the model holds the data file's results again after.
 template <CaseKind K>
-void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs)
+void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs, const std::function<void(Report&)>& more = {})
 {
     std::unique_ptr<OutFile> file = fs.create(md.FILENAME + ".cas.out");
     Report out(*file);
@@ -320,6 +322,7 @@ void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs)
         apply_state(md, ct.cases.front());
     }
     if (!cf.envelopes.empty() || !cf.movings.empty()) write_envelopes<K>(md, ct, out);
+    if (more) more(out);
     out.line("\f");
     out.flush();
     file->commit();

@@ -449,7 +449,9 @@ public:
         f_.top = y0 + title_height;
         // Plain names, not a structured binding: the colour lambda below
         // captures them, which not every compiler accepts of a binding.
-        const std::pair<double, double> range = finite_range(nv.values);
+        std::vector<double> all = nv.values;
+        for (const std::vector<double>& a : nv.along) all.insert(all.end(), a.begin(), a.end());
+        const std::pair<double, double> range = finite_range(all);
         const double lo = range.first, hi = range.second;
         heading(c, y0, nv.title + "   (max " + label(hi) + ", min " + label(lo) + ")");
         auto colour = [&](double v) -> const char* {
@@ -463,8 +465,19 @@ public:
             return k < nv.values.size() ? nv.values[k] : std::nan("");
         };
         Occupancy taken = structure(c, [&](std::size_t N, double ax, double ay, double bx, double by) {
-            // Each element in four parts, coloured by the value between its
-            // ends' values.
+            // Each element in parts coloured by its own values along it, each
+            // part by the mean of its ends'; else in four parts, coloured by
+            // the value between its ends' values.
+            if (N < nv.along.size() && nv.along[N].size() >= 2) {
+                const std::vector<double>& a = nv.along[N];
+                const double parts = static_cast<double>(a.size() - 1);
+                for (std::size_t k = 0; k + 1 < a.size(); ++k) {
+                    const double t0 = static_cast<double>(k) / parts, t1 = static_cast<double>(k + 1) / parts;
+                    c.line(ax + (bx - ax) * t0, ay + (by - ay) * t0, ax + (bx - ax) * t1, ay + (by - ay) * t1,
+                           std::string("stroke=\"") + colour((a[k] + a[k + 1]) / 2) + "\" stroke-width=\"4\"");
+                }
+                return;
+            }
             const double vi = value(d_.elements[N].i), vj = value(d_.elements[N].j);
             for (int k = 0; k < 4; ++k) {
                 const double t0 = k / 4.0, t1 = (k + 1) / 4.0, tm = (t0 + t1) / 2;
@@ -479,6 +492,21 @@ public:
             taken.add({x - 6, y - 6, x + 6, y + 6});
         }
         c.out += "</g>\n";
+        if (!nv.marks.empty()) {
+            c.out += "<g stroke=\"#000000\" stroke-width=\"1.2\">\n";
+            for (const PlanMark& m : nv.marks) {
+                const double x = f_.X(m.x), y = f_.Y(m.y);
+                c.rect(x - 4, y - 4, 8, 8, m.filled ? "fill=\"#000000\"" : "fill=\"#ffffff\"");
+                taken.add({x - 5, y - 5, x + 5, y + 5});
+            }
+            c.out += "</g>\n<g text-anchor=\"middle\">\n";
+            const std::string* placed = nullptr;
+            for (const PlanMark& m : nv.marks) {
+                if (m.label.empty() || (placed && *placed == m.label)) continue;
+                if (place_beside(c, taken, f_.X(m.x), f_.Y(m.y), m.label, label_font, 7, " fill=\"#000000\"" + halo())) placed = &m.label;
+            }
+            c.out += "</g>\n";
+        }
         c.out += "<g text-anchor=\"middle\">\n";
         // The values at the first node of the largest and of the smallest
         // value, then the numbers.
@@ -503,9 +531,21 @@ public:
         c.out += "<g text-anchor=\"middle\">\n";
         for (int k = 0; k <= 9; k += 3) c.text(40 + w * k, ly + 16, label(lo + (hi - lo) * k / 9), legend_font);
         c.out += "</g>\n";
-        if (std::any_of(nv.values.begin(), nv.values.end(), [](double v) { return !std::isfinite(v); })) {
+        if (std::any_of(all.begin(), all.end(), [](double v) { return !std::isfinite(v); })) {
             c.rect(40 + w * 9 + 30, ly - 10, 12, 12, std::string("fill=\"") + not_finite_colour + "\"");
             c.text(40 + w * 9 + 48, ly, "non finito", legend_font);
+        }
+        if (!nv.marks.empty()) {
+            // The two kinds of mark, on the row below the scale.
+            const double my = ly + legend_row + 16;
+            c.out += "<g stroke=\"#000000\" stroke-width=\"1.2\">\n";
+            c.rect(24, my - 9, 8, 8, "fill=\"#ffffff\"");
+            const double second = std::max(42 + text_width(utf8_length(nv.open_mark), legend_font) + 30, 24 + legend_item);
+            c.rect(second, my - 9, 8, 8, "fill=\"#000000\"");
+            c.out += "</g>\n<g text-anchor=\"start\">\n";
+            c.text(42, my, nv.open_mark, legend_font);
+            c.text(second + 18, my, nv.filled_mark, legend_font);
+            c.out += "</g>\n";
         }
     }
 
@@ -715,9 +755,9 @@ std::string plan_svg(const PlanDrawing& d)
         tops.push_back(height);
         height += plan.view_height(plan.families());
     }
-    for (std::size_t v = 0; v < d.node_views.size(); ++v) {
+    for (const PlanNodeValues& nv : d.node_views) {
         tops.push_back(height);
-        height += plan.view_height(0);
+        height += plan.view_height(nv.marks.empty() ? 0 : 1) + (nv.marks.empty() ? 0 : 16);
     }
     const double legend_height = 40;
     height += legend_height;

@@ -47,10 +47,29 @@ struct PlanDiagram {
     bool outline_negative = false;
 };
 
+// A point of the plan marked on a view of node values (a wheel of a
+// vehicle, say): a small square, filled or open, and its label, written
+// beside the first mark of a run of marks with the same label where there
+// is room for it.
+struct PlanMark {
+    double x = 0;
+    double y = 0;
+    bool filled = false;
+    std::string label;  // UTF-8; none when empty
+};
+
 // A value at every node, drawn as the node's colour, with a colour scale.
+// Each element is coloured by the values between its ends' or, when given,
+// by its own values along it: along[N-1][k] at s = k*LE/n, k = 0..n, n at
+// least 1, as many as it has. Marks are drawn over the plan and their two
+// kinds named in the legend.
 struct PlanNodeValues {
     std::string title;
     std::vector<double> values;  // values[n-1] at node n
+    std::vector<std::vector<double>> along = {};
+    std::vector<PlanMark> marks = {};
+    std::string open_mark = {};
+    std::string filled_mark = {};
 };
 
 struct PlanDrawing {

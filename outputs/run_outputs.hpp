@@ -3,12 +3,16 @@
 // combinations and envelopes when there are any.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "cases_json.hpp"
 #include "cases_report.hpp"
 #include "cases_svg.hpp"
+#include "influence_json.hpp"
+#include "influence_report.hpp"
+#include "influence_svg.hpp"
 #include "results_json.hpp"
 #include "results_svg.hpp"
 
@@ -21,26 +25,62 @@ struct OutputChoice {
     std::string_view version;
 };
 
-// After the report, while the model holds the data file's results: solve
-// the cases of cf (if any) and write every output chosen through fs.
+// What further parts of the case file add to the outputs: lines of
+// NAME.cas.out before its closing form feed, entries of NAME.json, views of
+// NAME.svg.
+struct OutputParts {
+    std::function<void(Report&)> report;
+    std::function<void(nlohmann::ordered_json&)> json;
+    std::function<void(PlanDrawing&)> svg;
+};
+
 template <CaseKind K>
-void write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSystem& fs, const OutputChoice& c)
+void write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSystem& fs, const OutputChoice& c,
+                       const OutputParts& parts)
 {
     std::optional<CaseTables<K>> tables;
     if (cf) {
         tables.emplace(md, *cf);
         for (const CaseState<K::m>& st : tables->cases)
             if (!st.converged) con.line("Attenzione il loop non converge! caso " + st.name);
-        write_cases_report<K>(md, *tables, fs);
+        write_cases_report<K>(md, *tables, fs, parts.report);
     }
     if (c.json)
         write_results_json<K>(md, fs, c.program, c.version, [&](nlohmann::ordered_json& doc) {
             if (tables) add_cases_json<K>(doc, md, *tables);
+            if (parts.json) parts.json(doc);
         });
     if (c.svg)
         write_results_svg<K>(md, fs, c.program, [&](PlanDrawing& d) {
             if (tables) add_envelope_views<K>(d, md, *tables);
+            if (parts.svg) parts.svg(d);
         });
+}
+
+// After the report, while the model holds the data file's results: solve
+// the cases of cf (if any) and its influence surfaces (where the kind has
+// them), and write every output chosen through fs.
+template <CaseKind K>
+void write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSystem& fs, const OutputChoice& c)
+{
+    if constexpr (InfluenceKind<K>) {
+        if (cf && !cf->influences.empty()) {
+            const InfluenceResults<K> r = influence_results<K>(md, *cf);
+            for (std::size_t q = 0; q < r.surfaces.size(); ++q)
+                if (!r.surfaces[q].converged) con.line("Attenzione il loop non converge! superficie di influenza " + cf->influences[q].name);
+            OutputParts parts;
+            parts.report = [&](Report& out) {
+                out.line(cases_banner("SUPERFICI DI INFLUENZA"));
+                out.line("");
+                write_influence_tables<K>(*cf, r, out);
+            };
+            parts.json = [&](nlohmann::ordered_json& doc) { doc["influence"] = influence_json<K>(md, *cf, r); };
+            parts.svg = [&](PlanDrawing& d) { add_influence_views<K>(d, md, *cf, r); };
+            write_run_outputs<K>(md, cf, con, fs, c, parts);
+            return;
+        }
+    }
+    write_run_outputs<K>(md, cf, con, fs, c, {});
 }
 
 }  // namespace tvx

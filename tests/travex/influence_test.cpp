@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "case_tables.hpp"
+#include "cases_check.hpp"
 #include "deck_plan.hpp"
 #include "grid.hpp"
 #include "write.hpp"
@@ -275,7 +278,8 @@ TEST(InfluenceSurface, WorstPositionsOfTwoAxlesOnASimpleBeam)
     EXPECT_NEAR(w.min.value, -362.5, 1e-10);
     EXPECT_FALSE(w.min.back);
     EXPECT_EQ(w.min.index, 16u);
-    EXPECT_EQ(w.min.at.x, 4.0);
+    EXPECT_EQ(w.min.x, 4.0);
+    EXPECT_EQ(w.min.along, 4.0);
     EXPECT_NEAR(w.max.value, 0, 1e-12);
     EXPECT_FALSE(w.max.back);
     EXPECT_EQ(w.max.index, 0u);
@@ -358,6 +362,79 @@ TEST(InfluenceSurface, EveryPositionOfAVehicleOnAGeneratedSkewDeckGivesItsDirect
                     }
                 }
         }
+}
+
+// The same beam and vehicle in a whole run with a case file: NAME.cas.out
+// gives the worst positions of the midspan moment and of the reaction at the
+// first support, NAME.json the surfaces. The reaction is largest, 150*(1 -
+// 1.5/8) + 50 = 171.875, when the rear axle reaches the support (which takes
+// it directly), and least, 50*1.5/8 = 9.375, with the front axle on the
+// far support.
+TEST(InfluenceSurface, WholeRunWritesTheWorstPositionsAndTheSurfaces)
+{
+    const std::string data = data_file({deep}, {{0, 0, 0, 0, 0, 1, 1, 0}, {3, 0}, {4, 0}, {8, 0, 0, 0, 0, 1, 1, 0}}, {{1, 2}, {2, 3}, {3, 4}}, false);
+    const std::string toml = R"([[vehicle]]
+name = "asse doppio"
+wheels = [ { dx = 0.0, dy = 0.0, Fz = -150.0 }, { dx = -1.5, dy = 0.0, Fz = -50.0 } ]
+
+[[lane]]
+name = "L1"
+path = [ [0.0, 0.0], [8.0, 0.0] ]
+step = 0.25
+
+[[influence]]
+name = "M mezzeria"
+quantity = "moment"
+element = 2
+s = 1.0
+
+[[influence]]
+name = "R1"
+quantity = "reaction"
+node = 1
+variable = "z"
+)";
+    CasesInProcessRun<GrillageBeam> run(data, toml, {.json = true, .svg = true, .program = "travex", .version = "0"});
+    ASSERT_EQ(run.status, 0) << run.console.output;
+    const std::string& cas = run.report();
+    const std::string expected =
+        ">>>.......................................>>>>>>>>> SUPERFICI DI INFLUENZA\r\n"
+        "\r\n"
+        "* SUPERFICIE DI INFLUENZA / M mezzeria\r\n"
+        "  grandezza: momento flettente dell'elemento 2 a s = 1.000\r\n"
+        "\r\n"
+        "* POSIZIONI PIU' SFAVOREVOLI / max e min, valore, x e y del punto di riferimento, veicolo, corsia e posizione\r\n"
+        " max          0.000       0.000       0.000   asse doppio, L1, 0.000\r\n"
+        " min       -362.500       4.000       0.000   asse doppio, L1, 4.000\r\n"
+        "\r\n"
+        "* SUPERFICIE DI INFLUENZA / R1\r\n"
+        "  grandezza: reazione vincolare z del nodo 1\r\n"
+        "\r\n"
+        "* POSIZIONI PIU' SFAVOREVOLI / max e min, valore, x e y del punto di riferimento, veicolo, corsia e posizione\r\n"
+        " max        171.875       1.500       0.000   asse doppio, L1, 1.500\r\n"
+        " min          9.375       8.000       0.000   asse doppio, L1, 8.000\r\n"
+        "\r\n"
+        "\f\r\n";
+    ASSERT_GE(cas.size(), expected.size());
+    EXPECT_EQ(cas.substr(cas.size() - expected.size()), expected);
+
+    const nlohmann::json doc = nlohmann::json::parse(run.files.files.at("case.json"));
+    const nlohmann::json& m = doc.at("influence").at(0);
+    EXPECT_EQ(m.at("name"), "M mezzeria");
+    EXPECT_EQ(m.at("quantity"), "moment");
+    for (std::size_t n = 0; n < 4; ++n)
+        EXPECT_NEAR(m.at("nodes").at(n).at("value").get<double>(), beam_cases[0].line(beam_x[n], 4), 1e-12) << "node " << n + 1;
+    // Element 2 runs from x = 3 to the section at its end, x = 4.
+    for (const nlohmann::json& st : m.at("elements").at(1).at("stations"))
+        EXPECT_NEAR(st.at("value").get<double>(), -(3 + st.at("s").get<double>()) / 2, 1e-12);
+    const nlohmann::json& worst = m.at("worst").at(0);
+    EXPECT_EQ(worst.at("positions"), 33);
+    EXPECT_NEAR(worst.at("min").at("value").get<double>(), -362.5, 1e-10);
+    EXPECT_EQ(worst.at("min").at("wheels").size(), 2u);
+    EXPECT_EQ(worst.at("min").at("wheels").at(1).at("x"), 2.5);
+    EXPECT_EQ(doc.at("influence").at(1).at("variable"), "z");
+    EXPECT_NE(run.files.files.at("case.svg").find("Superficie di influenza R1: reazione vincolare z del nodo 1 per Fz = -1"),
+              std::string::npos);
 }
 
 }  // namespace
