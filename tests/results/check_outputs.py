@@ -3,9 +3,11 @@
 
   check_outputs.py schema SCHEMA FILE.json...   validate against the JSON Schema
   check_outputs.py svg FILE.svg...               well-formed XML, an SVG drawing
-  check_outputs.py render PROGRAM DATA OUTDIR    run PROGRAM --svg on DATA, render the
-                                                 drawing in headless Chromium to a PNG
-                                                 and check the picture is not blank
+  check_outputs.py render PROGRAM DATA OUTDIR [CASES]
+                                                 run PROGRAM --svg on DATA (with --cases
+                                                 CASES when given), render the drawing in
+                                                 headless Chromium to a PNG and check the
+                                                 picture is not blank
   check_outputs.py render-grid PROGRAM N OUTDIR  the same on a generated grid of N x N
                                                  bays (travexsoil: on soil, no supports)
 
@@ -112,7 +114,7 @@ def png_pixels(path):
     return width, height, rows
 
 
-def check_render(program, data, outdir):
+def check_render(program, data, outdir, cases=None):
     chromium = shutil.which("chromium") or shutil.which("chromium-browser")
     if not chromium:
         print("skipped: neither chromium nor chromium-browser is on the PATH, so the drawing cannot be rendered;"
@@ -121,7 +123,11 @@ def check_render(program, data, outdir):
     os.makedirs(outdir, exist_ok=True)
     name = os.path.splitext(os.path.basename(data))[0]
     shutil.copy(data, os.path.join(outdir, name + ".dat"))
-    run = subprocess.run([program, "--svg", name], cwd=outdir, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    args = [program, "--svg", name]
+    if cases:
+        shutil.copy(cases, os.path.join(outdir, os.path.basename(cases)))
+        args[1:1] = ["--cases", os.path.basename(cases)]
+    run = subprocess.run(args, cwd=outdir, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
     if run.returncode != 0:
         fail(f"{program} ended with status {run.returncode}: {run.stdout.decode(errors='replace')}")
     svg = os.path.join(outdir, name + ".svg")
@@ -189,8 +195,8 @@ def main(argv):
         check_schema(argv[2], argv[3:])
     elif len(argv) >= 3 and argv[1] == "svg":
         check_svg(argv[2:])
-    elif len(argv) == 5 and argv[1] == "render":
-        check_render(argv[2], argv[3], argv[4])
+    elif len(argv) in (5, 6) and argv[1] == "render":
+        check_render(argv[2], argv[3], argv[4], argv[5] if len(argv) == 6 else None)
     elif len(argv) == 5 and argv[1] == "render-grid":
         n = int(argv[3])
         os.makedirs(os.path.join(argv[4], "generated"), exist_ok=True)

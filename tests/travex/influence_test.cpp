@@ -19,6 +19,7 @@
 
 #include "case_tables.hpp"
 #include "cases_check.hpp"
+#include "results_check.hpp"
 #include "deck_plan.hpp"
 #include "grid.hpp"
 #include "write.hpp"
@@ -117,6 +118,40 @@ TEST(InfluenceSurface, LinesOfASimplySupportedBeamAreTheClosedForms)
     EXPECT_NEAR(surfaces[0].at_node(b.md(), 3), -L / 4, 1e-12 * L);
     // The surfaces leave the model's results as they were.
     for (std::int32_t k = 1; k <= b.md().NEQ; ++k) EXPECT_EQ(b.md().U[k], 0.0);
+}
+
+// The deck of the worked example, four girders 24 long on supports at both
+// ends and cross beams every 4: whatever the grillage shares between the
+// girders, their moments at midspan add up, by equilibrium of the deck cut
+// there, to the simple beam's midspan moment, -x/2 up to midspan, and the
+// reactions of all supports to the load. At every node and along every
+// element.
+TEST(InfluenceSurface, GirdersOfAStraightDeckShareTheSimpleBeamsMoment)
+{
+    InProcessRun<GrillageBeam> run(read_file(std::filesystem::path(TVX_SOURCE_DIR) / "examples/travex/traffic_deck.dat"));
+    ASSERT_EQ(run.status, 0) << run.console.output;
+    Model<3>& md = run.result;
+    std::vector<InfluenceSpec> qs;
+    for (std::int32_t N : {3, 9, 15, 21}) qs.push_back({InfluenceQuantity::moment, 0, 1, N, 4.0});
+    for (std::int32_t n = 1; n <= md.nn(); ++n)
+        if (md.PN[n].W[1] > md.NA) qs.push_back({InfluenceQuantity::reaction, n, 1, 0, 0});
+    ASSERT_EQ(qs.size(), 12u);
+    const std::vector<Surface> surfaces = influence_surfaces<GrillageBeam>(md, qs);
+    const auto check = [&](auto value, double x, const std::string& where) {
+        double moment = 0, reaction = 0;
+        for (std::size_t q = 0; q < 4; ++q) moment += value(surfaces[q]);
+        for (std::size_t q = 4; q < qs.size(); ++q) reaction += value(surfaces[q]);
+        EXPECT_NEAR(moment, x <= 12 ? -x / 2 : -(24 - x) / 2, 1e-12) << where;
+        EXPECT_NEAR(reaction, 1, 1e-12) << where;
+    };
+    for (std::int32_t n = 1; n <= md.nn(); ++n)
+        check([&](const Surface& s) { return s.at_node(md, n); }, md.PN[n].X, "node " + std::to_string(n));
+    for (std::int32_t N = 1; N <= md.ne(); ++N)
+        for (double f : {0.1, 0.5, 0.77}) {
+            const double s = md.PA[N].LE * f;
+            check([&](const Surface& x) { return x.on_element(md, N, s); }, md.PN[md.PA[N].IE].X + md.PA[N].CA * s,
+                  "element " + std::to_string(N));
+        }
 }
 
 // A skew grillage: three girders along x, spacing 2.5, over four bays of a
