@@ -356,8 +356,8 @@ struct MovingTables {
         return b;
     }
 
-    // "tandem, L1, 12.250" (", ritorno" run backwards), then what each
-    // envelope added takes.
+    // "tandem, L1, 12.250" ("tandem, L1 ritorno, 12.250" when the lane is
+    // run backwards), then what each envelope added takes.
     std::string governs(const Extreme& e) const
     {
         std::string s = position_text(e.combination);
