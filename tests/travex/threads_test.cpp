@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "environment.hpp"
 #include "grillage_beam.hpp"
 #include "model_text.hpp"
 
@@ -45,7 +46,7 @@ RunOptions with_threads(int threads)
 TEST(Threads, ReportIsTheSameForAnyNumberOfThreads)
 {
     // Every thread count asked for, whatever the machine's load.
-    setenv("OMP_DYNAMIC", "false", 1);
+    set_environment("OMP_DYNAMIC", "false");
     // 7,011 equations, band 150: 88 panels, work enough for four threads;
     // 2,401 nodes and 4,704 beams, the report's tables in chunks.
     const std::string data = grid(48);

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "environment.hpp"
+
 namespace tvx {
 namespace {
 
@@ -387,11 +389,7 @@ TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
                           {517, 97, all},   {421, 161, all},  {437, 307, {1, 8}}, {611, 606, {4}}};
     const Kind kinds[] = {Kind::definite, Kind::integers, Kind::overflow, Kind::empty_rows};
     // Every thread count asked for, whatever the machine's load.
-#ifdef _WIN32
-    _putenv_s("OMP_DYNAMIC", "false");
-#else
-    setenv("OMP_DYNAMIC", "false", 1);
-#endif
+    test::set_environment("OMP_DYNAMIC", "false");
     std::mt19937_64 rng(777);
     Features seen[4];
     for (const Size& sz : sizes) {
@@ -436,7 +434,7 @@ TEST(BandThreads, NoMoreThanTheProcessorsOtherWorkLeavesFree)
 {
     std::optional<std::string> saved;
     if (const char* v = std::getenv("OMP_DYNAMIC")) saved = v;
-    unsetenv("OMP_DYNAMIC");
+    test::unset_environment("OMP_DYNAMIC");
     EXPECT_EQ(band_threads_for_load(1), 1);
 #if defined(__linux__)
     constexpr int busy = 3;
@@ -456,12 +454,12 @@ TEST(BandThreads, NoMoreThanTheProcessorsOtherWorkLeavesFree)
     EXPECT_GE(free_now, 1);
     EXPECT_LE(free_now, std::max(1, band_default_threads() - busy));
 #endif
-    setenv("OMP_DYNAMIC", "false", 1);
+    test::set_environment("OMP_DYNAMIC", "false");
     EXPECT_EQ(band_threads_for_load(1024), 1024);
     if (saved)
-        setenv("OMP_DYNAMIC", saved->c_str(), 1);
+        test::set_environment("OMP_DYNAMIC", saved->c_str());
     else
-        unsetenv("OMP_DYNAMIC");
+        test::unset_environment("OMP_DYNAMIC");
 }
 
 TEST(BandMatrix, RowsAreContiguousAndAllocationStartsFromZero)
