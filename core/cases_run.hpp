@@ -1,10 +1,12 @@
 // A run with a load-case file: the file is read and checked against the
-// model right after the numbering, before any analysis.
+// model right after the numbering, before any analysis. Influence surfaces
+// are asked only of a kind that has them.
 #pragma once
 
 #include <string>
 
 #include "cases.hpp"
+#include "influence.hpp"
 #include "run.hpp"
 
 namespace tvx {
@@ -18,6 +20,9 @@ public:
             in_stage("CASIDICARICO", [&] {
                 cases = load_case_file(fs_, name_);
                 check_case_file(cases, run_.model);
+                if constexpr (!InfluenceKind<K>)
+                    if (!cases.influences.empty())
+                        case_error(cases.file, cases.influences.front().at, "superfici di influenza solo in travex");
             });
         };
     }

@@ -706,7 +706,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "3, colonna 12: grandezza sconosciuta: \"quantity\" vale z, rotx, roty, reaction, moment, shear oppure torque"),
         Bad{"SoilSettlementOnAFreeVariable", Program::travexsoil, two_soil_beams, "case", Setup::none, 217,
             case_error("3, colonna 16: cedimento su una variabile libera: nodo 2, variabile roty", "TRAVEXSOIL"), true, false, 0,
-            g2 + "settlement = [ { node = 2, roty = 0.001 } ]\n"}),
+            g2 + "settlement = [ { node = 2, roty = 0.001 } ]\n"},
+        Bad{"SoilInfluenceSurface", Program::travexsoil, two_soil_beams, "case", Setup::none, 217,
+            case_error("2, colonna 8: superfici di influenza solo in travex", "TRAVEXSOIL"), true, false, 0,
+            "[[influence]]\nname = \"I\"\nquantity = \"z\"\nnode = 1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
