@@ -187,6 +187,35 @@ void WinklerBeam::ELEMENT(Model<m>& md, int N)
     pc.D[5] = {{0, pc.D[2][5], pc.D[3][5], pc.D[4][5], b.D55}};
 }
 
+// The end forces less those of both ends settling by PNE/KF without
+// rotating, (PNE/KF)*(D[k][2] + D[k][4]): from D as written, or, where D
+// comes from the series and for a beam clear of the soil, as the fixed-end
+// reactions they equal.
+WinklerBeam::GeneralForces WinklerBeam::general_forces(const Model<m>& md, int N)
+{
+    const ELEM<m>& el = md.PA[N];
+    const ETYPE& t = md.PT[el.KE];
+    const Arr1<double, m>& SE = el.SE;
+    double settled2 = 0;  // row 2, and row 4 as well
+    double settled3 = 0;
+    double settled5 = 0;
+    if (alpha(t) * el.LE < series_below) {
+        const FixedEnd fe = fixed_end(t, el.LE, el.PNE);
+        settled2 = fe.T0;
+        settled3 = -fe.SM0;
+        settled5 = fe.SM0;
+    } else {
+        // D[k][2] + D[k][4] of rows 2, 3 and 5, from the upper triangle.
+        const Bending b = bending(t, el.LE);
+        settled2 = (b.D22 + b.D24) * (el.PNE / t.KF);
+        settled3 = (b.D23 + b.D34) * (el.PNE / t.KF);
+        settled5 = (b.D25 + b.D45) * (el.PNE / t.KF);
+    }
+    return {
+        settled2 + (-SE[2]),           SE[4] - settled2, settled3 + (-SE[3]), SE[5] - settled5, ((el.MTE * el.LE) / 2) + SE[1],
+        SE[1] - ((el.MTE * el.LE) / 2)};
+}
+
 std::array<double, 6> WinklerBeam::span_loads(const Model<m>& md, int N)
 {
     const ELEM<m>& el = md.PA[N];

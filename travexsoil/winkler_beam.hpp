@@ -89,12 +89,11 @@ struct WinklerBeam {
     }
 
     // The same corrected for the span loads (the general solution): shears
-    // TI, TJ, bending moments MFI, MFJ and torques MTI, MTJ at the ends. Calls
-    // ELEMENT(N), so PC is overwritten.
+    // TI, TJ, bending moments MFI, MFJ and torques MTI, MTJ at the ends.
     struct GeneralForces {
         double TI, TJ, MFI, MFJ, MTI, MTJ;
     };
-    static GeneralForces general_forces(Model<m>& md, int N);
+    static GeneralForces general_forces(const Model<m>& md, int N);
 
     // Nodal solution, and the general solution with the span loads.
     static void report_forces(Model<m>& md, Report& out);

@@ -66,6 +66,26 @@ inline std::string data_file(const std::vector<ETYPE>& secs, const std::vector<N
     return t;
 }
 
+// n x n bays of 2 m of one section, nodes numbered row by row, z held
+// along the edges, a nodal load at every free node and a span load on
+// every beam.
+inline std::string square_grid(int n, const ETYPE& beam, bool with_kf)
+{
+    std::vector<Nd> nodes;
+    std::vector<El> elems;
+    const int side = n + 1;
+    for (int row = 0; row < side; ++row) {
+        for (int col = 0; col < side; ++col) {
+            const bool edge = row == 0 || col == 0 || row == n || col == n;
+            nodes.push_back({2.0 * col, 2.0 * row, edge ? 0.0 : -10.0 - row, 0, 0, edge ? 1 : 0, 0, 0});
+            const int id = row * side + col + 1;
+            if (col > 0) elems.push_back({id - 1, id, 1, -20.0, 0});
+            if (row > 0) elems.push_back({id - side, id, 1, -15.0, 1.0});
+        }
+    }
+    return data_file({beam}, nodes, elems, with_kf, "grid");
+}
+
 // One run in process on a data file given as text, typed as "case".
 template <class K>
 struct InProcessRun {
