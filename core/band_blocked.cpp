@@ -40,6 +40,10 @@
 namespace tvx {
 namespace {
 
+using simd::Lanes;
+using simd::load;
+using simd::store;
+
 // Pivots per panel, and per sub-panel within a panel, level by level. A
 // sub-panel is factorised within itself and applied to the rest of its
 // panel by the tiles; the smallest are factorised by the element-by-element
@@ -123,34 +127,6 @@ void update_entry(const Apply& ap, int I, int c)
     *ap.entry(I, c) = a;
 }
 
-// Vectors of L doubles and their lane masks, in the compilers' generic
-// vector types: the same source gives the baseline and the AVX2 kernels.
-template <int L>
-struct Lanes;
-template <>
-struct Lanes<2> {
-    typedef double vd __attribute__((vector_size(16)));
-    typedef long long vi __attribute__((vector_size(16)));
-    [[gnu::always_inline]] static void splat(vd& v, const double* x) { v = vd{*x, *x}; }
-};
-template <>
-struct Lanes<4> {
-    typedef double vd __attribute__((vector_size(32)));
-    typedef long long vi __attribute__((vector_size(32)));
-    // One load that fills every lane. Left to itself the compiler merges
-    // the splats of neighbouring multipliers into a vector load and lane
-    // shuffles, which take the ports of the tile's arithmetic. Vectors of
-    // four are used only inside the functions built for AVX2.
-    [[gnu::always_inline]] static void splat(vd& v, const double* x)
-    {
-#if defined(__x86_64__)
-        asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(*x));
-#else
-        v = vd{*x, *x, *x, *x};
-#endif
-    }
-};
-
 // Tiles of R rows by NV vectors of L lanes.
 struct Portable {
     static constexpr int L = 2;
@@ -174,19 +150,6 @@ struct PrefixMasks {
     }
 };
 constexpr PrefixMasks prefix_masks;
-
-// Unaligned loads and stores; vectors pass by reference only, so that no
-// function of the baseline build takes or returns one in registers.
-template <class V, class T>
-[[gnu::always_inline]] inline void load(V& v, const T* p)
-{
-    std::memcpy(&v, p, sizeof v);
-}
-template <class V>
-[[gnu::always_inline]] inline void store(double* p, const V& v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 // The tile of rows I0 .. I0+R-1 and columns c0 .. c0+W-1, W = NV*L, all
 // within c_end. Lanes left of column max(I, c_min) of their row I are not

@@ -3,6 +3,8 @@
 // right-hand side and of many.
 #pragma once
 
+#include <cstring>
+
 #include "band.hpp"
 
 namespace tvx {
@@ -26,5 +28,50 @@ void band_prefetch_row(const double* row, int BAND);
 // build that has just started. OMP_DYNAMIC=true leaves the choice to the
 // runtime, OMP_DYNAMIC=false keeps `threads`.
 int band_threads_for_load(int threads);
+
+namespace simd {
+
+// Vectors of L doubles and their lane masks, in the compilers' generic
+// vector types: the same source gives the baseline and the AVX2 kernels.
+template <int L>
+struct Lanes;
+template <>
+struct Lanes<2> {
+    typedef double vd __attribute__((vector_size(16)));
+    typedef long long vi __attribute__((vector_size(16)));
+    [[gnu::always_inline]] static void splat(vd& v, const double* x) { v = vd{*x, *x}; }
+};
+template <>
+struct Lanes<4> {
+    typedef double vd __attribute__((vector_size(32)));
+    typedef long long vi __attribute__((vector_size(32)));
+    // One load that fills every lane. Left to itself the compiler merges
+    // the splats of neighbouring multipliers into a vector load and lane
+    // shuffles, which take the ports of the tile's arithmetic. Vectors of
+    // four are used only inside the functions built for AVX2.
+    [[gnu::always_inline]] static void splat(vd& v, const double* x)
+    {
+#if defined(__x86_64__)
+        asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(*x));
+#else
+        v = vd{*x, *x, *x, *x};
+#endif
+    }
+};
+
+// Unaligned loads and stores; vectors pass by reference only, so that no
+// function of the baseline build takes or returns one in registers.
+template <class V, class T>
+[[gnu::always_inline]] inline void load(V& v, const T* p)
+{
+    std::memcpy(&v, p, sizeof v);
+}
+template <class V>
+[[gnu::always_inline]] inline void store(double* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+}  // namespace simd
 
 }  // namespace tvx

@@ -2,73 +2,163 @@
 #include "band_kernel.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
-#include <cstdint>
+#include <cstddef>
 #include <vector>
 
 namespace tvx {
+namespace {
 
-// The right-hand sides are gathered side by side, X[(p - 1) * n + c] for
-// row p of right-hand side c, so that every step of the sweeps is one loop
-// over the right-hand sides on contiguous values; each value still goes
-// through the operations of BANDSOL in their order. Where BANDSOL skips the
-// row of a zero S[N] in the forward reduction, the update is not made
-// either (the old bits are kept: a product with zero would change the sign
-// of a zero or turn an infinity into a NaN).
-void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<double> DOT, int NA, int BAND)
+using simd::Lanes;
+using simd::load;
+using simd::store;
+
+// The right-hand sides are gathered side by side, X[(p - 1) * ld + c] for
+// row p of right-hand side c, ld a whole number of vectors (the lanes beyond
+// the right-hand sides hold zeros and are thrown away), so that every step
+// of the sweeps works on vectors of right-hand sides; each value still goes
+// through the operations of BANDSOL in their order. A block of V vectors
+// stays in registers while the sweep runs down the band of its pivot row.
+
+// Forward reduction by the pivot row r over the rows below xN (the row of N):
+// X[I] := X[I] - ST[M][N] * X[N], I = N + M - 1. Where BANDSOL skips the row
+// of a zero S[N], the update is not made either (the old bits are kept: a
+// product with zero would change the sign of a zero or turn an infinity into
+// a NaN).
+template <int L, int V>
+[[gnu::always_inline]] inline void forward_block(const double* r, int last, double* xN, std::size_t ld)
 {
-    assert(S.size() == DOT.size());
-    const std::size_t n = S.size();
-    if (n == 0) return;
-    const std::size_t rows = static_cast<std::size_t>(NA > 0 ? NA : 0);
-    std::vector<double> X(rows * n);
-    for (std::size_t c = 0; c < n; ++c)
-        for (std::size_t p = 0; p < rows; ++p) X[p * n + c] = S[c][p];
+    using vd = typename Lanes<L>::vd;
+    using vi = typename Lanes<L>::vi;
+    const vd zero{};
+    vd x[V];
+    vi keep[V];
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+        load(x[v], xN + v * L);
+        keep[v] = (vi)(x[v] == zero);
+    }
+    double* xI = xN + ld;
+    for (int M = 2; M <= last; ++M, xI += ld) {
+        vd l;
+        Lanes<L>::splat(l, r + M - 1);
+#pragma GCC unroll 8
+        for (int v = 0; v < V; ++v) {
+            vd a;
+            load(a, xI + v * L);
+            const vd updated = a - x[v] * l;
+            a = (vd)(((vi)a & keep[v]) | ((vi)updated & ~keep[v]));
+            store(xI + v * L, a);
+        }
+    }
+}
 
-    // Forward reduction: X[I] := X[I] - ST[M][N] * X[N], I = N + M - 1.
-    std::vector<std::uint64_t> keep(n);  // all ones where X[N] is zero
+// Back substitution of the row of N: C = X[N] / d_N, DOT = DOT + C * X[N],
+// C = C - ST[M][N] * X[N + M - 1] for M = 2 .. last, X[N] = C.
+template <int L, int V>
+[[gnu::always_inline]] inline void back_block(const double* r, int last, double* xN, double* dot, std::size_t ld)
+{
+    using vd = typename Lanes<L>::vd;
+    vd d;
+    Lanes<L>::splat(d, r);
+    vd C[V];
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+        vd x, s;
+        load(x, xN + v * L);
+        load(s, dot + v * L);
+        C[v] = x / d;
+        s = s + C[v] * x;
+        store(dot + v * L, s);
+    }
+    const double* x = xN + ld;
+    for (int M = 2; M <= last; ++M, x += ld) {
+        vd u;
+        Lanes<L>::splat(u, r + M - 1);
+#pragma GCC unroll 8
+        for (int v = 0; v < V; ++v) {
+            vd y;
+            load(y, x + v * L);
+            C[v] = C[v] - u * y;
+        }
+    }
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) store(xN + v * L, C[v]);
+}
+
+// Both sweeps, the right-hand sides in blocks of vectors; rows with a zero
+// pivot passed over, as BANDSOL passes them.
+template <int L>
+[[gnu::always_inline]] inline void sweeps(const BandMatrix& ST, double* X, double* dot, std::size_t ld, int NA, int BAND)
+{
+    const std::size_t vectors = ld / L;
     for (int N = 1; N <= NA; ++N) {
         const double* const r = ST.row(N);
         if (N + band_rows_ahead <= NA) band_prefetch_row(ST.row(N + band_rows_ahead), BAND);
         if (r[0] == 0) continue;
         const int last = std::min(BAND, NA - N + 1);
-        const double* const xN = X.data() + static_cast<std::size_t>(N - 1) * n;
-        for (std::size_t c = 0; c < n; ++c) keep[c] = xN[c] == 0 ? ~std::uint64_t{0} : 0;
-        for (int M = 2; M <= last; ++M) {
-            const double l = r[M - 1];
-            double* const xI = X.data() + static_cast<std::size_t>(N + M - 2) * n;
-            for (std::size_t c = 0; c < n; ++c) {
-                const std::uint64_t old = std::bit_cast<std::uint64_t>(xI[c]);
-                const std::uint64_t updated = std::bit_cast<std::uint64_t>(xI[c] - xN[c] * l);
-                xI[c] = std::bit_cast<double>((old & keep[c]) | (updated & ~keep[c]));
-            }
-        }
+        double* const xN = X + static_cast<std::size_t>(N - 1) * ld;
+        std::size_t v = 0;
+        for (; v + 4 <= vectors; v += 4) forward_block<L, 4>(r, last, xN + v * L, ld);
+        for (; v < vectors; ++v) forward_block<L, 1>(r, last, xN + v * L, ld);
     }
-
-    // Back substitution, each energy summed from row NA down to row 1.
-    for (std::size_t c = 0; c < n; ++c) DOT[c] = 0;
-    std::vector<double> C(n);
     for (int N = NA; N >= 1; --N) {
         const double* const r = ST.row(N);
         if (N - band_rows_ahead >= 1) band_prefetch_row(ST.row(N - band_rows_ahead), BAND);
         if (r[0] == 0) continue;
         const int last = std::min(BAND, NA - N + 1);
-        double* const xN = X.data() + static_cast<std::size_t>(N - 1) * n;
-        for (std::size_t c = 0; c < n; ++c) {
-            C[c] = xN[c] / r[0];
-            DOT[c] = DOT[c] + C[c] * xN[c];
-        }
-        for (int M = 2; M <= last; ++M) {
-            const double u = r[M - 1];
-            const double* const x = xN + static_cast<std::size_t>(M - 1) * n;
-            for (std::size_t c = 0; c < n; ++c) C[c] = C[c] - u * x[c];
-        }
-        for (std::size_t c = 0; c < n; ++c) xN[c] = C[c];
+        double* const xN = X + static_cast<std::size_t>(N - 1) * ld;
+        std::size_t v = 0;
+        for (; v + 8 <= vectors; v += 8) back_block<L, 8>(r, last, xN + v * L, dot + v * L, ld);
+        for (; v < vectors; ++v) back_block<L, 1>(r, last, xN + v * L, dot + v * L, ld);
     }
+}
 
+void sweeps_portable(const BandMatrix& ST, double* X, double* dot, std::size_t ld, int NA, int BAND)
+{
+    sweeps<2>(ST, X, dot, ld, NA, BAND);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void sweeps_avx2(const BandMatrix& ST, double* X, double* dot, std::size_t ld, int NA, int BAND)
+{
+    sweeps<4>(ST, X, dot, ld, NA, BAND);
+}
+#endif
+
+}  // namespace
+
+void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<double> DOT, int NA, int BAND)
+{
+    BANDSOL_MULTI(ST, S, DOT, NA, BAND, band_kernel_best());
+}
+
+void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<double> DOT, int NA, int BAND, BandKernel kernel)
+{
+    assert(S.size() == DOT.size());
+    const std::size_t n = S.size();
+    if (n == 0) return;
+    const std::size_t rows = static_cast<std::size_t>(NA > 0 ? NA : 0);
+    const std::size_t ld = (n + 3) / 4 * 4;
+    std::vector<double> X(rows * ld, 0.0);
     for (std::size_t c = 0; c < n; ++c)
-        for (std::size_t p = 0; p < rows; ++p) S[c][p] = X[p * n + c];
+        for (std::size_t p = 0; p < rows; ++p) X[p * ld + c] = S[c][p];
+    std::vector<double> dot(ld, 0.0);
+
+#if defined(__x86_64__)
+    if (kernel == BandKernel::avx2)
+        sweeps_avx2(ST, X.data(), dot.data(), ld, NA, BAND);
+    else
+        sweeps_portable(ST, X.data(), dot.data(), ld, NA, BAND);
+#else
+    (void)kernel;
+    sweeps_portable(ST, X.data(), dot.data(), ld, NA, BAND);
+#endif
+
+    for (std::size_t c = 0; c < n; ++c) {
+        DOT[c] = dot[c];
+        for (std::size_t p = 0; p < rows; ++p) S[c][p] = X[p * ld + c];
+    }
 }
 
 }  // namespace tvx

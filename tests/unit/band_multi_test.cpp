@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace tvx {
@@ -36,11 +37,12 @@ struct Size {
     std::vector<int> empty;
 };
 
-class BandMulti : public ::testing::TestWithParam<Size> {};
+class BandMulti : public ::testing::TestWithParam<std::tuple<Size, BandKernel>> {};
 
 TEST_P(BandMulti, EveryRightHandSideAsBandsolAlone)
 {
-    const Size& z = GetParam();
+    const auto& [z, kernel] = GetParam();
+    if (!band_kernel_available(kernel)) GTEST_SKIP() << "the processor lacks the kernel's instructions";
     std::mt19937_64 rng(static_cast<std::uint64_t>(z.NA * 1000 + z.BAND));
     const BandMatrix ST = factors(z.NA, z.BAND, z.empty, rng);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
@@ -49,16 +51,21 @@ TEST_P(BandMulti, EveryRightHandSideAsBandsolAlone)
     for (int c = 0; c < z.cases; ++c) {
         Vec1<double>& b = alone[static_cast<std::size_t>(c)];
         b.assign(static_cast<std::size_t>(z.NA) + 3, 0.0);
-        // Case 0 all zero, case 1 a single load, the others dense with zeros.
+        // Case 0 all zero, case 1 a single load, case 2 zeros of both signs
+        // (a skipped update is not one by a zero: -0 - (+0 * -1) = +0), the
+        // others dense with zeros.
         for (int p = 1; p <= z.NA; ++p)
-            b[p] = c == 0 ? 0.0 : c == 1 ? (p == z.NA / 2 + 1 ? 1.0 : 0.0) : value(rng) > 0.5 ? 0.0 : value(rng);
+            b[p] = c == 0   ? 0.0
+                   : c == 1 ? (p == z.NA / 2 + 1 ? 1.0 : 0.0)
+                   : c == 2 ? (p % 2 ? -0.0 : 0.0)
+                            : value(rng) > 0.5 ? 0.0 : value(rng);
         b[z.NA + 1] = 7;  // beyond NA: neither read nor written
         together[static_cast<std::size_t>(c)].assign(b.begin(), b.end());
     }
     std::vector<double*> S;
     for (auto& t : together) S.push_back(t.data());
     std::vector<double> DOT(static_cast<std::size_t>(z.cases), -1.0);
-    BANDSOL_MULTI(ST, S, DOT, z.NA, z.BAND);
+    BANDSOL_MULTI(ST, S, DOT, z.NA, z.BAND, kernel);
     for (int c = 0; c < z.cases; ++c) {
         Vec1<double>& b = alone[static_cast<std::size_t>(c)];
         double dot = -1;
@@ -71,9 +78,13 @@ TEST_P(BandMulti, EveryRightHandSideAsBandsolAlone)
     }
 }
 
+// 37 right-hand sides fill the blocks of vectors of both kernels and leave
+// single vectors and lanes over.
 INSTANTIATE_TEST_SUITE_P(Sizes, BandMulti,
-                         ::testing::Values(Size{0, 0, 3, {}}, Size{1, 1, 2, {}}, Size{5, 5, 4, {}}, Size{40, 7, 5, {3, 17}},
-                                           Size{300, 31, 6, {1, 150, 300}}, Size{257, 2, 3, {}}, Size{60, 9, 0, {}}));
+                         ::testing::Combine(::testing::Values(Size{0, 0, 3, {}}, Size{1, 1, 2, {}}, Size{5, 5, 4, {}},
+                                                              Size{40, 7, 5, {3, 17}}, Size{300, 31, 6, {1, 150, 300}},
+                                                              Size{257, 2, 3, {}}, Size{60, 9, 0, {}}, Size{120, 17, 37, {5, 60}}),
+                                            ::testing::Values(BandKernel::portable, BandKernel::avx2)));
 
 }  // namespace
 }  // namespace tvx
