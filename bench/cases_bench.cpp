@@ -204,7 +204,11 @@ void run_with_cases(benchmark::State& state, const char* name, const char* toml)
         QuietConsole con;
         Run<GrillageBeam> run(con, fs, RunOptions{.name = name, .wait_key = false});
         CasesRun<GrillageBeam> cases(run, fs, toml);
-        run.after_output = [&] { write_run_outputs<GrillageBeam>(run.model, &cases.cases, con, run.outputs(), {}); };
+        run.after_output = [&] {
+            OutputChoice choice;
+            choice.threads = run.threads();
+            write_run_outputs<GrillageBeam>(run.model, &cases.cases, con, run.outputs(), choice);
+        };
         if (run.run() != 0) state.SkipWithError("the run failed");
     }
     state.counters["written"] = static_cast<double>(fs.written);

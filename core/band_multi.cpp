@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <vector>
 
+#if defined(_OPENMP)
+#include <omp.h>
+#endif
+
 namespace tvx {
 namespace {
 
@@ -86,21 +90,21 @@ template <int L, int V>
     for (int v = 0; v < V; ++v) store(xN + v * L, C[v]);
 }
 
-// Both sweeps, the right-hand sides in blocks of vectors; rows with a zero
-// pivot passed over, as BANDSOL passes them.
+// Both sweeps for the vectors v0 .. v1 - 1 of right-hand sides, in blocks;
+// rows with a zero pivot passed over, as BANDSOL passes them.
 template <int L>
-[[gnu::always_inline]] inline void sweeps(const BandMatrix& ST, double* X, double* dot, std::size_t ld, int NA, int BAND)
+[[gnu::always_inline]] inline void sweeps(const BandMatrix& ST, double* X, double* dot, std::size_t ld, int NA, int BAND,
+                                          std::size_t v0, std::size_t v1)
 {
-    const std::size_t vectors = ld / L;
     for (int N = 1; N <= NA; ++N) {
         const double* const r = ST.row(N);
         if (N + band_rows_ahead <= NA) band_prefetch_row(ST.row(N + band_rows_ahead), BAND);
         if (r[0] == 0) continue;
         const int last = std::min(BAND, NA - N + 1);
         double* const xN = X + static_cast<std::size_t>(N - 1) * ld;
-        std::size_t v = 0;
-        for (; v + 4 <= vectors; v += 4) forward_block<L, 4>(r, last, xN + v * L, ld);
-        for (; v < vectors; ++v) forward_block<L, 1>(r, last, xN + v * L, ld);
+        std::size_t v = v0;
+        for (; v + 4 <= v1; v += 4) forward_block<L, 4>(r, last, xN + v * L, ld);
+        for (; v < v1; ++v) forward_block<L, 1>(r, last, xN + v * L, ld);
     }
     for (int N = NA; N >= 1; --N) {
         const double* const r = ST.row(N);
@@ -108,52 +112,73 @@ template <int L>
         if (r[0] == 0) continue;
         const int last = std::min(BAND, NA - N + 1);
         double* const xN = X + static_cast<std::size_t>(N - 1) * ld;
-        std::size_t v = 0;
-        for (; v + 8 <= vectors; v += 8) back_block<L, 8>(r, last, xN + v * L, dot + v * L, ld);
-        for (; v < vectors; ++v) back_block<L, 1>(r, last, xN + v * L, dot + v * L, ld);
+        std::size_t v = v0;
+        for (; v + 8 <= v1; v += 8) back_block<L, 8>(r, last, xN + v * L, dot + v * L, ld);
+        for (; v < v1; ++v) back_block<L, 1>(r, last, xN + v * L, dot + v * L, ld);
     }
 }
 
-void sweeps_portable(const BandMatrix& ST, double* X, double* dot, std::size_t ld, int NA, int BAND)
+using Sweeps = void (*)(const BandMatrix&, double*, double*, std::size_t, int, int, std::size_t, std::size_t);
+
+void sweeps_portable(const BandMatrix& ST, double* X, double* dot, std::size_t ld, int NA, int BAND, std::size_t v0, std::size_t v1)
 {
-    sweeps<2>(ST, X, dot, ld, NA, BAND);
+    sweeps<2>(ST, X, dot, ld, NA, BAND, v0 / 2, v1 / 2);
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void sweeps_avx2(const BandMatrix& ST, double* X, double* dot, std::size_t ld, int NA, int BAND)
+__attribute__((target("avx2"))) void sweeps_avx2(const BandMatrix& ST, double* X, double* dot, std::size_t ld, int NA, int BAND,
+                                                 std::size_t v0, std::size_t v1)
 {
-    sweeps<4>(ST, X, dot, ld, NA, BAND);
+    sweeps<4>(ST, X, dot, ld, NA, BAND, v0 / 4, v1 / 4);
 }
 #endif
 
 }  // namespace
 
-void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<double> DOT, int NA, int BAND)
+void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<double> DOT, int NA, int BAND, int threads)
 {
-    BANDSOL_MULTI(ST, S, DOT, NA, BAND, band_kernel_best());
+    BANDSOL_MULTI(ST, S, DOT, NA, BAND, threads, band_kernel_best());
 }
 
-void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<double> DOT, int NA, int BAND, BandKernel kernel)
+// The right-hand sides are shared among the threads in runs of whole cache
+// lines: each thread sweeps the whole band for its own, whose values no
+// other thread touches, so the bits do not depend on the threads.
+void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<double> DOT, int NA, int BAND, int threads,
+                   BandKernel kernel)
 {
     assert(S.size() == DOT.size());
     const std::size_t n = S.size();
     if (n == 0) return;
     const std::size_t rows = static_cast<std::size_t>(NA > 0 ? NA : 0);
-    const std::size_t ld = (n + 3) / 4 * 4;
+    constexpr std::size_t line = 8;  // doubles in a cache line
+    const std::size_t ld = (n + line - 1) / line * line;
     std::vector<double> X(rows * ld, 0.0);
     for (std::size_t c = 0; c < n; ++c)
         for (std::size_t p = 0; p < rows; ++p) X[p * ld + c] = S[c][p];
     std::vector<double> dot(ld, 0.0);
 
+    Sweeps run = sweeps_portable;
 #if defined(__x86_64__)
-    if (kernel == BandKernel::avx2)
-        sweeps_avx2(ST, X.data(), dot.data(), ld, NA, BAND);
-    else
-        sweeps_portable(ST, X.data(), dot.data(), ld, NA, BAND);
+    if (kernel == BandKernel::avx2) run = sweeps_avx2;
 #else
     (void)kernel;
-    sweeps_portable(ST, X.data(), dot.data(), ld, NA, BAND);
 #endif
+    // Shares of four lines at least, for the blocks of vectors; split among
+    // the threads the runtime gives.
+    const std::size_t lines = ld / line;
+    threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), std::max<std::size_t>(1, lines / 4)));
+    if (threads > 1) threads = band_threads_for_load(threads);
+#pragma omp parallel num_threads(threads) if (threads > 1)
+    {
+        std::size_t t = 0, T = 1;
+#if defined(_OPENMP)
+        t = static_cast<std::size_t>(omp_get_thread_num());
+        T = static_cast<std::size_t>(omp_get_num_threads());
+#endif
+        const std::size_t first = lines * t / T * line;
+        const std::size_t end = lines * (t + 1) / T * line;
+        if (first < end) run(ST, X.data(), dot.data(), ld, NA, BAND, first, end);
+    }
 
     for (std::size_t c = 0; c < n; ++c) {
         DOT[c] = dot[c];

@@ -186,7 +186,8 @@ class CaseSolver {
 public:
     static constexpr int m = K::m;
 
-    explicit CaseSolver(Model<m>& md) : md_(md) {}
+    // The solves share the cases among at most `threads` threads.
+    explicit CaseSolver(Model<m>& md, int threads = 1) : md_(md), threads_(threads) {}
 
     // The loads of states[first..] to P and U, as PREPROCESSING places those
     // of a data file; then the refinement loop for all, and the final forces.
@@ -219,7 +220,7 @@ public:
                 rhs.push_back(S[c].data());
             }
             std::vector<double> DOT(active.size(), 0.0);
-            BANDSOL_MULTI(md_.ST, rhs, DOT, md_.NA, md_.BAND);
+            BANDSOL_MULTI(md_.ST, rhs, DOT, md_.NA, md_.BAND, threads_);
             std::vector<std::size_t> still;
             for (std::size_t a = 0; a < active.size(); ++a) {
                 const std::size_t c = active[a];
@@ -303,6 +304,7 @@ private:
     }
 
     Model<m>& md_;
+    int threads_;
 };
 
 }  // namespace tvx

@@ -394,14 +394,15 @@ class CaseTables {
 public:
     static constexpr int m = K::m;
 
-    // Solves the cases of cf on the run's factorisation; md holds the data
-    // file's results, and holds them again after every call.
-    CaseTables(Model<m>& md, const CaseFile& cf) : file(cf), md_(md)
+    // Solves the cases of cf on the run's factorisation, on at most `threads`
+    // threads; md holds the data file's results, and holds them again after
+    // every call.
+    CaseTables(Model<m>& md, const CaseFile& cf, int threads = 1) : file(cf), md_(md)
     {
         cases.push_back(capture_state(md, std::string(data_case_name)));
         for (const LoadCase& c : cf.cases) cases.push_back(case_loads(md, c));
-        CaseSolver<K>(md).solve(cases, 1);
-        place_vehicles();
+        CaseSolver<K>(md, threads).solve(cases, 1);
+        place_vehicles(threads);
         layout = element_layout<K>(md);
         for (const Reaction& r : reactions<K>(md))
             if (supports.empty() || supports.back().node != r.node) supports.push_back(r);
@@ -549,7 +550,7 @@ private:
     // Every vehicle named by a moving load on every lane it is run on: each
     // position a state, the lane load (if any) in each, all solved together
     // a batch at a time on the run's factorisation.
-    void place_vehicles()
+    void place_vehicles(int threads)
     {
         if (file.movings.empty()) return;
         const DeckPlan plan = deck_plan(md_);
@@ -590,7 +591,7 @@ private:
             const std::size_t last = std::min(positions.size(), first + batch);
             std::vector<CaseState<m>> some(std::make_move_iterator(positions.begin() + static_cast<std::ptrdiff_t>(first)),
                                            std::make_move_iterator(positions.begin() + static_cast<std::ptrdiff_t>(last)));
-            CaseSolver<K>(md_).solve(some, 0);
+            CaseSolver<K>(md_, threads).solve(some, 0);
             std::move(some.begin(), some.end(), positions.begin() + static_cast<std::ptrdiff_t>(first));
         }
     }

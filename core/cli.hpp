@@ -163,7 +163,7 @@ try {
     if (cl.json || cl.svg || cases)
         run.after_output = [&] {
             write_run_outputs<K>(run.model, cases ? &cases->cases : nullptr, console, run.outputs(),
-                                 {cl.json, cl.svg, program_name, version});
+                                 {cl.json, cl.svg, program_name, version, run.threads()});
         };
     return run.run();
 } catch (const std::bad_alloc&) {

@@ -510,6 +510,10 @@ public:
     // Equation numbers whose pivot was zero, negative or tiny, after FATTORIZZAZIONE.
     const std::vector<std::int32_t>& labile() const { return labile_; }
 
+    // The threads of the factorisation and of the solves of the cases: one
+    // for a small model.
+    int threads() const { return band_useful_threads(model.NA, model.BAND, threads_allowed()); }
+
 private:
     // Bytes of the band matrix, and the most it may take.
     std::uint64_t band_bytes() const
@@ -525,9 +529,6 @@ private:
         const int available = band_default_threads();
         return threads_within_memory(opt_.threads > 0 ? std::min(opt_.threads, available) : available);
     }
-
-    // The threads of the factorisation: one for a small model.
-    int threads() const { return band_useful_threads(model.NA, model.BAND, threads_allowed()); }
 
     // The end of a failed run: no output is put in place, and the failure is
     // reported on the console. Without memory the model is released first,

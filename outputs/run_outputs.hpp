@@ -23,6 +23,7 @@ struct OutputChoice {
     bool svg = false;
     std::string_view program;
     std::string_view version;
+    int threads = 1;  // of the solve of the cases
 };
 
 // What further parts of the case file add to the outputs: lines of
@@ -40,7 +41,7 @@ void write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSy
 {
     std::optional<CaseTables<K>> tables;
     if (cf) {
-        tables.emplace(md, *cf);
+        tables.emplace(md, *cf, c.threads);
         for (const CaseState<K::m>& st : tables->cases)
             if (!st.converged) con.line("Attenzione il loop non converge! caso " + st.name);
         write_cases_report<K>(md, *tables, fs, parts.report);

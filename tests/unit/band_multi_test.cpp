@@ -37,11 +37,11 @@ struct Size {
     std::vector<int> empty;
 };
 
-class BandMulti : public ::testing::TestWithParam<std::tuple<Size, BandKernel>> {};
+class BandMulti : public ::testing::TestWithParam<std::tuple<Size, BandKernel, int>> {};
 
 TEST_P(BandMulti, EveryRightHandSideAsBandsolAlone)
 {
-    const auto& [z, kernel] = GetParam();
+    const auto& [z, kernel, threads] = GetParam();
     if (!band_kernel_available(kernel)) GTEST_SKIP() << "the processor lacks the kernel's instructions";
     std::mt19937_64 rng(static_cast<std::uint64_t>(z.NA * 1000 + z.BAND));
     const BandMatrix ST = factors(z.NA, z.BAND, z.empty, rng);
@@ -65,7 +65,7 @@ TEST_P(BandMulti, EveryRightHandSideAsBandsolAlone)
     std::vector<double*> S;
     for (auto& t : together) S.push_back(t.data());
     std::vector<double> DOT(static_cast<std::size_t>(z.cases), -1.0);
-    BANDSOL_MULTI(ST, S, DOT, z.NA, z.BAND, kernel);
+    BANDSOL_MULTI(ST, S, DOT, z.NA, z.BAND, threads, kernel);
     for (int c = 0; c < z.cases; ++c) {
         Vec1<double>& b = alone[static_cast<std::size_t>(c)];
         double dot = -1;
@@ -78,13 +78,13 @@ TEST_P(BandMulti, EveryRightHandSideAsBandsolAlone)
     }
 }
 
-// 37 right-hand sides fill the blocks of vectors of both kernels and leave
-// single vectors and lanes over.
+// 101 right-hand sides fill the blocks of vectors of both kernels and leave
+// single vectors and lanes over; three threads share them unevenly.
 INSTANTIATE_TEST_SUITE_P(Sizes, BandMulti,
                          ::testing::Combine(::testing::Values(Size{0, 0, 3, {}}, Size{1, 1, 2, {}}, Size{5, 5, 4, {}},
                                                               Size{40, 7, 5, {3, 17}}, Size{300, 31, 6, {1, 150, 300}},
-                                                              Size{257, 2, 3, {}}, Size{60, 9, 0, {}}, Size{120, 17, 37, {5, 60}}),
-                                            ::testing::Values(BandKernel::portable, BandKernel::avx2)));
+                                                              Size{257, 2, 3, {}}, Size{60, 9, 0, {}}, Size{120, 17, 101, {5, 60}}),
+                                            ::testing::Values(BandKernel::portable, BandKernel::avx2), ::testing::Values(1, 3)));
 
 }  // namespace
 }  // namespace tvx
