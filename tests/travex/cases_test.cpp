@@ -69,6 +69,30 @@ combinations = ["D2"]
     EXPECT_NE(run.files.files.at("case.svg").find("Inviluppo E: momento flettente massimo"), std::string::npos);
 }
 
+// listing = false leaves out the sections of the cases and combinations and
+// nothing else.
+TEST(LoadCases, ListingOffLeavesOutTheSectionsOfCasesAndCombinations)
+{
+    const GeneratedCases g = generate_cases(5, sec, false, 2);
+    const std::string rest = R"([[combination]]
+name = "C"
+factors = { dati = 1.0, C1 = 1.5 }
+[[envelope]]
+name = "E"
+combinations = ["C"]
+)";
+    CasesInProcessRun<GrillageBeam> listed(g.data, g.toml + rest), unlisted(g.data, "listing = false\n" + g.toml + rest);
+    ASSERT_EQ(listed.status, 0) << listed.console.output;
+    ASSERT_EQ(unlisted.status, 0) << unlisted.console.output;
+    const std::string& full = listed.report();
+    const std::size_t from = full.find(cases_banner("CASI DI CARICO"));
+    const std::size_t to = full.find(cases_banner("INVILUPPI"));
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_NE(full.find("* COMBINAZIONE / C =", from), std::string::npos);
+    EXPECT_EQ(unlisted.report(), full.substr(0, from) + full.substr(to));
+}
+
 // A beam 8 long fixed at both ends, its midpoint node free, loaded by 10 at
 // the midpoint (the data file), by a settlement of 0.001 of the far end (S)
 // or by a load on its second half (Q).

@@ -1,7 +1,8 @@
-// The real program with --json --svg: its outputs land together. A disk that
-// has room for the report but not for the JSON document, or a signal that
-// ends the process while the outputs are written, leaves every earlier file
-// as it was and no temporary file behind.
+// The real program with --json --svg (and --cases): its outputs land
+// together. A disk that has room for the report but not for the JSON
+// document, a signal that ends the process while the outputs are written, or
+// an error of the case file, leaves every earlier file as it was and no
+// temporary file behind.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -46,21 +47,43 @@ protected:
         fs::remove_all(dir);
     }
     // The earlier outputs of case: text naming each.
+    std::vector<std::string> outputs{".out", ".json", ".svg"};
     void put_earlier() const
     {
-        for (const char* ext : {".out", ".json", ".svg"}) std::ofstream(dir / ("case" + std::string(ext))) << "earlier " << ext;
+        for (const std::string& ext : outputs) std::ofstream(dir / ("case" + ext)) << "earlier " << ext;
     }
     void expect_earlier_and_nothing_else(const std::string& extra = {}) const
     {
-        for (const char* ext : {".out", ".json", ".svg"})
-            EXPECT_EQ(read_all(dir / ("case" + std::string(ext))), "earlier " + std::string(ext));
+        for (const std::string& ext : outputs) EXPECT_EQ(read_all(dir / ("case" + ext)), "earlier " + ext);
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
-        std::vector<std::string> expected{"case.dat", "case.json", "case.out", "case.svg"};
+        std::vector<std::string> expected{"case.dat"};
+        for (const std::string& ext : outputs) expected.push_back("case" + ext);
         if (!extra.empty()) expected.push_back(extra);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names, expected);
+    }
+
+    // Start the program with args, wait until it writes its temps-th
+    // temporary file, then end it with sig; status -1 when it never got there.
+    Ended signal_while_writing(const std::vector<std::string>& args, int sig, int temps = 1) const
+    {
+        const Started started = start_program(TVX_PROGRAM, dir, args);
+        if (started.pid <= 0) return {};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool writing = false;
+        while (!writing && std::chrono::steady_clock::now() < end) {
+            int n = 0;
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().extension() == ".tmp") ++n;
+            writing = n >= temps;
+            if (!writing) usleep(500);
+        }
+        kill(started.pid, writing ? sig : SIGKILL);
+        Ended e = finish_program(started);
+        if (!writing) e.status = -1;
+        return e;
     }
 
     fs::path dir;
@@ -129,22 +152,30 @@ TEST_F(OutputsTogether, SignalWhileTheOutputsAreWrittenLeavesNoTemporaryFile)
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(sig));
         put_earlier();
-        const Started started = start_program(TVX_PROGRAM, dir, {"--json", "--svg", "case"});
-        ASSERT_GT(started.pid, 0);
-        // Wait for the first temporary file, then send the signal.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        bool writing = false;
-        while (!writing && std::chrono::steady_clock::now() < end) {
-            for (const auto& e : fs::directory_iterator(dir))
-                if (e.path().extension() == ".tmp") writing = true;
-            if (!writing) usleep(500);
-        }
-        ASSERT_TRUE(writing);
-        kill(started.pid, sig);
-        const Ended e = finish_program(started);
+        const Ended e = signal_while_writing({"--json", "--svg", "case"}, sig);
         EXPECT_EQ(e.status, 1000 + sig) << e.console;
         expect_earlier_and_nothing_else();
     }
+}
+
+// With a case file, NAME.cas.out is one of the outputs that land together:
+// a signal while it is written (the second temporary file, after the
+// report's), or an error of the case file found before the analysis, leaves
+// the earlier ones.
+TEST_F(OutputsTogether, CasesReportLandsWithTheOthers)
+{
+    outputs.push_back(".cas.out");
+    std::ofstream(dir / "case.dat", std::ios::binary) << long_beam();
+    std::ofstream(dir / "cases.toml", std::ios::binary) << "[[case]]\nname = \"Q\"\nspan = [ { element = 7, pne = -3.0 } ]\n";
+    put_earlier();
+    EXPECT_EQ(signal_while_writing({"--cases", "cases.toml", "--json", "--svg", "case"}, SIGTERM, 2).status, 1000 + SIGTERM);
+    expect_earlier_and_nothing_else("cases.toml");
+
+    std::ofstream(dir / "cases.toml", std::ios::binary) << "[[case]]\nname = \"Q\"\nspan = [ { element = 9999, pne = -3.0 } ]\n";
+    const Ended e = run_program(TVX_PROGRAM, dir, {"--cases", "cases.toml", "--json", "--svg", "case"});
+    EXPECT_EQ(e.status, 106) << e.console;
+    EXPECT_NE(e.console.find("elemento 9999 inesistente"), std::string::npos) << e.console;
+    expect_earlier_and_nothing_else("cases.toml");
 }
 
 }  // namespace
