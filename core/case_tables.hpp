@@ -6,6 +6,8 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -267,8 +269,35 @@ struct EnvelopeTables {
     {
         if (!envelope.by_rule()) return combination_names[e.combination];
         std::string s;
-        for (const Taken& x : e.taken) s += (s.empty() ? "" : " + ") + factor_text(x.factor) + "*" + case_names[x.k];
+        for (const Taken& x : e.taken) {
+            if (!s.empty()) s += " + ";
+            if (const std::string* t = known_term(x))
+                s += *t;
+            else
+                s += factor_text(x.factor) + "*" + case_names[x.k];
+        }
         return s.empty() ? "nessun caso" : s;
+    }
+
+    // The text of each case with each factor the rule gives it, formed once
+    // for the many lines that name them.
+    std::vector<std::vector<std::pair<double, std::string>>> terms;
+    void form_terms()
+    {
+        terms.assign(case_names.size(), {});
+        const auto add = [&](std::size_t k, double f) { terms[k].emplace_back(f, factor_text(f) + "*" + case_names[k]); };
+        for (const Rule::Permanent& p : rule.permanent) {
+            add(p.k, p.favourable);
+            add(p.k, p.unfavourable);
+        }
+        for (const Rule::Variable& x : rule.variable) add(x.k, x.factor);
+    }
+    const std::string* known_term(const Taken& x) const
+    {
+        if (x.k < terms.size())
+            for (const auto& [f, text] : terms[x.k])
+                if (std::bit_cast<std::uint64_t>(f) == std::bit_cast<std::uint64_t>(x.factor)) return &text;
+        return nullptr;
     }
 };
 
@@ -468,6 +497,7 @@ public:
             t.rule.variable.push_back({index(f.name), f.value, group});
         }
         t.rule.groups = static_cast<int>(v.exclusive.size());
+        t.form_terms();
         return t;
     }
 
