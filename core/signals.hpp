@@ -16,9 +16,10 @@ void release_on_signal(int slot);
 // Call restore (or nothing, for nullptr) if a signal ends the process.
 void restore_on_signal(void (*restore)());
 
-// While alive, a signal that would end the process waits: the steps in
-// between (creating a temporary file and taking note of it, putting a set of
-// files in place) run whole. Nested holds are allowed.
+// While alive, a signal that would end the process waits, whichever of the
+// process's threads it comes to: the steps in between (creating a temporary
+// file and taking note of it, putting a set of files in place, forgetting a
+// file) run whole. Nested holds are allowed, on one thread.
 class SignalsHeld {
 public:
     SignalsHeld();

@@ -1,5 +1,7 @@
 #include "signals.hpp"
 
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +14,14 @@ namespace {
 
 std::array<std::atomic<const char*>, 16> temp_files{};
 std::atomic<void (*)()> terminal_restore{nullptr};
+
+// A signal for the process goes to any of its threads that does not block
+// it: while the thread that holds signals blocks them, another one (a
+// thread of the factorisation, idle) may take it. So a hold is also said
+// here, and so is a handler that is ending the process: each waits for the
+// other, and the list of files never changes under a handler at work.
+std::atomic<bool> holding{false};
+std::atomic<int> ending{0};
 
 // Signals whose default is not to end the process, and the two that cannot
 // be caught.
@@ -33,6 +43,9 @@ bool ends_the_process(int sig)
 
 extern "C" void end_on_signal(int sig)
 {
+    ending.fetch_add(1);
+    // On another thread than the one holding signals: its steps end first.
+    while (holding.load()) ::poll(nullptr, 0, 1);
     for (std::atomic<const char*>& f : temp_files)
         if (const char* path = f.load()) ::unlink(path);
     if (void (*restore)() = terminal_restore.load()) restore();
@@ -63,6 +76,7 @@ void take_over_signals()
     }
 }
 
+// The holds of the thread that writes the outputs, nested.
 int held = 0;
 sigset_t held_from;
 
@@ -92,15 +106,25 @@ void restore_on_signal(void (*restore)())
 SignalsHeld::SignalsHeld()
 {
     if (held++ > 0) return;
+    // Only the handler holds a signal that another thread takes: it must be
+    // in place before the first step, not once a file has been created.
+    take_over_signals();
     sigset_t all;
     sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &held_from);
+    pthread_sigmask(SIG_BLOCK, &all, &held_from);
+    holding.store(true);
+    if (ending.load() == 0) return;
+    // A handler on another thread is ending the process: the steps must not
+    // begin, and it goes on once the hold is given up.
+    holding.store(false);
+    for (;;) ::pause();
 }
 
 SignalsHeld::~SignalsHeld()
 {
     if (--held > 0) return;
-    sigprocmask(SIG_SETMASK, &held_from, nullptr);
+    holding.store(false);
+    pthread_sigmask(SIG_SETMASK, &held_from, nullptr);
 }
 
 }  // namespace tvx

@@ -70,6 +70,8 @@ public:
     HostTempFile(std::string temp, std::string target) : temp_(std::move(temp)), target_(std::move(target)) {}
     ~HostTempFile() override
     {
+        // The name is freed after this: not while a signal's handler may read it.
+        const SignalsHeld hold;
         if (fd_ >= 0) ::close(fd_);
         if (fd_ != -2 && !placed_) ::unlink(temp_.c_str());
         release_on_signal(slot_);

@@ -105,6 +105,8 @@ public:
     explicit HostTempFile(std::wstring target) : target_(std::move(target)) {}
     ~HostTempFile() override
     {
+        // The name is freed after this: not while the handler may read it.
+        const SignalsHeld hold;
         if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
         if (created_ && !placed_) DeleteFileW(temp_.c_str());
         release_on_signal(slot_);

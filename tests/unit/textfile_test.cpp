@@ -18,9 +18,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "failure.hpp"
+#include "signals.hpp"
 #include "textfile.hpp"
 
 namespace tvx {
@@ -188,6 +190,52 @@ TEST_F(HostOutputs, SignalEndingTheProcessRemovesTheTemporaryFiles)
         EXPECT_EQ(names(), (std::vector<std::string>{"case.out"}));
         EXPECT_EQ(get("case.out"), "earlier report");
     }
+}
+
+// A signal for the process that comes while a step is held, with a second
+// thread to take it (as an idle thread of the factorisation would), waits
+// for the step to end: the file created meanwhile is removed too, and the
+// process ends by the signal after the hold.
+TEST_F(HostOutputs, SignalTakenByAnotherThreadWaitsForTheHeldStep)
+{
+    put("case.out", "earlier report");
+    int marks[2];
+    ASSERT_EQ(pipe(marks), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        close(marks[0]);
+        HostFileSystem files(dir.string());
+        Outputs set(files);
+        write(set, "case.out", "new report");
+        std::unique_ptr<OutFile> json = set.create("case.json");
+        json->write("half a document");
+        std::thread([] {
+            for (;;) pause();
+        }).detach();
+        {
+            const SignalsHeld hold;
+            kill(getpid(), SIGTERM);
+            usleep(100000);
+            std::unique_ptr<OutFile> svg = set.create("case.svg");
+            if (::write(marks[1], "held", 4) != 4) _exit(2);
+            static_cast<void>(svg.release());
+        }
+        for (;;) pause();
+    }
+    close(marks[1]);
+    char mark[8] = {};
+    const ssize_t got = read(marks[0], mark, sizeof mark);
+    close(marks[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(std::string(mark, got > 0 ? static_cast<std::size_t>(got) : 0), "held");
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(names(), (std::vector<std::string>{"case.out"}));
+    EXPECT_EQ(get("case.out"), "earlier report");
 }
 #endif
 
