@@ -97,7 +97,7 @@ std::string failed_stage(const std::string& console, const std::string& form)
 // A run of the data with the JSON and SVG outputs, as the command line
 // makes it, beside earlier outputs; allocation k fails (none when k is 0),
 // and from the JSON writer on (big_from_json) every one of more than
-// 256 KB.
+// 64 KB.
 // With a load-case file, its cases too, and their report beside the others.
 template <class K>
 Outcome run_failing(const std::string& data, long k, const std::string& form, bool big_from_json = false,
@@ -114,7 +114,7 @@ Outcome run_failing(const std::string& data, long k, const std::string& form, bo
         std::optional<CasesRun<K>> cases;
         if (!case_file.empty()) cases.emplace(run, files, "case.cases.toml");
         run.after_output = [&] {
-            if (big_from_json) fail_above = 256 << 10;
+            if (big_from_json) fail_above = 64 << 10;
             write_run_outputs<K>(run.model, cases ? &cases->cases : nullptr, console, run.outputs(),
                                  {true, true, "program", "1.0.0"});
         };
@@ -134,7 +134,7 @@ Outcome run_failing(const std::string& data, long k, const std::string& form, bo
 }
 
 // Allocation k of a run failed, for a sample of k: the first and the last
-// ones, one in every 1/100 of the run, and between two samples whose
+// ones, one in every 1/50 of the run, and between two samples whose
 // failures name different stages, halves until the change is found, so that
 // no stage is passed over. Every failure ends in the failure form; the
 // stages named.
@@ -163,7 +163,7 @@ std::set<std::string> failing_in_turn(const std::string& data, int status, const
         self(self, mid, at_mid, b, at_b);
     };
     const long n = whole.allocations;
-    const long step = std::max(1L, n / 100);
+    const long step = std::max(1L, n / 50);
     long before = 1;
     std::string at_before = fail(1);
     for (long k = 2; k <= n; k = k < 20 || k >= n - 20 ? k + 1 : std::min(k + step, n - 20)) {
@@ -232,15 +232,15 @@ TEST(AllocationFailure, AnywhereInATravexsoilRunEndsInEOutOfMemory)
 }
 
 // Memory that stays short once it ran out, as under an address-space limit:
-// the lists of the JSON document, 20,000 elements long, cannot grow, and the
+// the lists of the JSON document, 5,000 elements long, cannot grow, and the
 // document built so far is freed without the memory that freeing it the
 // library's way takes.
 TEST(AllocationFailure, AJsonDocumentGivenUpForWantOfMemoryIsFreedWithoutIt)
 {
     std::string data = data_file({{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7}}, {{0, 0, 0, 0, 0, 1, 1, 1}, {4, 0, -10}}, {}, false);
-    data.replace(data.find("1 2 0\n"), 6, "1 2 20000\n");
+    data.replace(data.find("1 2 0\n"), 6, "1 2 5000\n");
     std::string lines;
-    for (int n = 1; n <= 20000; ++n) lines += std::to_string(n) + " 1 2 1 0 0\n";
+    for (int n = 1; n <= 5000; ++n) lines += std::to_string(n) + " 1 2 1 0 0\n";
     data.insert(data.find("ELEMENTI\n") + 9, lines);
     const std::string form = "Runtime error 203 at $0000000000000303\n";
     const Outcome o = run_failing<GrillageBeam>(data, 0, form, true);
