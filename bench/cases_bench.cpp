@@ -14,6 +14,8 @@
 #include "cases_run.hpp"
 #include "grid.hpp"
 #include "grillage_results.hpp"
+#include "grillage_outputs.hpp"
+#include "grillage_run.hpp"
 
 namespace tvx::bench {
 namespace {

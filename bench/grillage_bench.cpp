@@ -17,6 +17,7 @@
 #include "band.hpp"
 #include "grid.hpp"
 #include "grillage_beam.hpp"
+#include "grillage_run.hpp"
 #include "run.hpp"
 #include "timing.hpp"
 #if defined(TVX_HAVE_OPENBLAS)

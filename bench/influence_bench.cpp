@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "grillage_beam.hpp"
+#include "grillage_run.hpp"
 #include "influence.hpp"
 #include "run.hpp"
 

@@ -115,397 +115,44 @@ public:
     Outputs& outputs() { return outputs_; }
 
     // The whole run; returns the exit status.
-    int run()
-    {
-        try {
-            const MemoryReserve reserve(memory_reserve);
-            con_.clear();
-            con_.line(">>>>.....................................>>>>>>>>>> PROGRAMMA TRAVEX");
-            con_.line(">>> Lettura Dati ........................................>>>  Input");
-            INPUTDATISTRUTTURA();
-            con_.line(">>> Preprocessing Dati");
-            INITWORKAREA();
-            PREPROCESSING();
-            if (after_preprocessing) after_preprocessing();
-            con_.line(">>> Assemblaggio .............................>>>  Matrice Elastica");
-            MATRICEELASTICA();
-            con_.line(">>> Fattorizzazione");
-            FATTORIZZAZIONE();
-            con_.line(">>>..........................................>>> Soluzione Elastica");
-            if (!SOLUZIONE()) {
-                report_labile();
-                return status::not_converged;
-            }
-            // Every warning is written; any of them makes the results untrusted.
-            bool trusted = report_labile() && !data_warned_;
-            trusted = report_dot_not_finite() && trusted;
-            RISPOSTAELASTICA(model.U, model.S);
-            const bool finite = report_non_finite();
-            // The accuracy of results that are not finite means nothing.
-            trusted = (!finite || report_accuracy()) && trusted;
-            con_.line(">>>......................................................>>> Output");
-            OUTPUT();
-            // Numbers of the report that are not finite are said only when the
-            // results themselves were.
-            trusted = finite && report_non_finite_text() && trusted;
-            if (after_output) after_output();
-            in_stage("OUTPUT", [&] { outputs_.commit(); });
-            con_.line(">>>....................................................>>>>>>>> End");
-            ENDWORKAREA();
-            if (opt_.wait_key) con_.wait_key();
-            return trusted ? status::ok : status::not_converged;
-        } catch (Failure& f) {
-            return failed(f);
-        } catch (const std::bad_alloc&) {
-            Failure f = out_of_memory();
-            return failed(f);
-        }
-    }
+    int run();
 
     // Ask for the base name, read NAME.dat into the tables, echo the title.
-    void INPUTDATISTRUTTURA()
-    {
-        in_stage("INPUTDATISTRUTTURA", [&] {
-            con_.write("    Nome del file dati ....... ");
-            if (opt_.name) {
-                con_.line(*opt_.name);
-                model.FILENAME = *opt_.name;
-            } else {
-                model.FILENAME = con_.read_line();
-            }
-            std::string name = model.FILENAME + ".dat";
-            std::unique_ptr<InFile> file;
-            try {
-                file = fs_.open_read(name);
-            } catch (Failure& f) {
-                // A name typed with its ".dat" (frame.dat for frame.dat)
-                // opens that file when NAME.dat does not exist; the report
-                // is then frame.out.
-                if (f.code() == code::file_not_found && model.FILENAME.ends_with(".dat")) {
-                    try {
-                        file = fs_.open_read(model.FILENAME);
-                        name = model.FILENAME;
-                        model.FILENAME.resize(model.FILENAME.size() - 4);
-                    } catch (const Failure&) {
-                        // Not a file either: the failure to tell is NAME.dat's.
-                    }
-                }
-                if (!file) {
-                    f.add_call("apertura del file dati \"" + printable(name) + "\"");
-                    throw;
-                }
-            }
-            Reader r(*file, name);
-            r.skip_line();
-            model.TITOLOSTRUTTURA = r.read_title(60);
-            con_.line("    Titolo struttura : " + console_text(model.TITOLOSTRUTTURA));
-            r.skip_line();
-            model.NT = r.read_int();
-            model.NN = r.read_int();
-            model.NE = r.read_int();
-            r.skip_line();
-            r.skip_line();
-            // Records count by position; which tables said a number that differs.
-            bool numbered[3] = {false, false, false};
-            for (std::int32_t k = 1; k <= model.nt(); ++k) {
-                ETYPE t;
-                r.begin_record("tipo sezione " + std::to_string(k));
-                const std::int32_t number = r.read_int();
-                t.line = r.line();
-                check_number(numbered[0], "il tipo sezione", number, k, r.record_line());
-                t.AN = r.read_real();
-                t.JF = r.read_real();
-                t.JT = r.read_real();
-                t.XHI = r.read_real();
-                t.E = r.read_real();
-                t.G = r.read_real();
-                if constexpr (K::has_kf) t.KF = r.read_real();
-                r.end_record();
-                r.skip_line();
-                model.PT.push_back(t);
-            }
-            check_following(r, "tipo sezione", model.nt(), K::has_kf ? "irrrrrrr" : "irrrrrr");
-            for (std::int32_t k = 1; k <= model.nn(); ++k) {
-                NODE n;
-                r.begin_record("nodo " + std::to_string(k));
-                const std::int32_t number = r.read_int();
-                n.line = r.line();
-                check_number(numbered[1], "il nodo", number, k, r.record_line());
-                n.X = r.read_real();
-                n.Y = r.read_real();
-                for (int i = 1; i <= 3; ++i) n.F[i] = r.read_real();
-                for (int i = 1; i <= 3; ++i) n.W[i] = r.read_int();
-                r.end_record();
-                r.skip_line();
-                model.PN.push_back(n);
-            }
-            check_following(r, "nodo", model.nn(), "irrrrriii");
-            for (std::int32_t k = 1; k <= model.ne(); ++k) {
-                ELEM<m> e;
-                r.begin_record("elemento " + std::to_string(k));
-                const std::int32_t number = r.read_int();
-                e.line = r.line();
-                check_number(numbered[2], "l'elemento", number, k, r.record_line());
-                e.IE = r.read_int();
-                e.JE = r.read_int();
-                e.KE = r.read_int();
-                e.PNE = r.read_real();
-                e.MTE = r.read_real();
-                r.end_record();
-                r.skip_line();
-                model.PA.push_back(e);
-            }
-            // The lines after the elements are not read; the first two are
-            // looked at for elements beyond the count.
-            if (!check_following(r, "elemento", model.ne(), "iiiirr")) check_following(r, "elemento", model.ne(), "iiiirr");
-        });
-    }
+    void INPUTDATISTRUTTURA();
 
     // Allocate S, P and U of 3*NN entries each.
-    void INITWORKAREA()
-    {
-        in_stage("INITWORKAREA", [&] {
-            const std::int64_t n = std::int64_t{3} * model.nn();
-            if (n > INT32_MAX) throw Failure(code::out_of_memory, Site::work_area, FailureKind::out_of_memory);
-            allocate(
-                [&] {
-                    model.S.assign(static_cast<std::size_t>(n), 0.0);
-                    model.P.assign(static_cast<std::size_t>(n), 0.0);
-                    model.U.assign(static_cast<std::size_t>(n), 0.0);
-                },
-                Site::work_area);
-        });
-    }
+    void INITWORKAREA();
 
     // Number the variables (free 1..NA, constrained NEQ downwards), place the
     // loads in P and the prescribed values in U, measure the band, order each
     // element's nodes, compute its geometry and add its span-load equivalents.
     // Data that give no element stop the run here, before any analysis.
-    void PREPROCESSING()
-    {
-        in_stage("PREPROCESSING", [&] {
-            Model<m>& md = model;
-            md.NEQ = 3 * md.nn();
-            for (std::int32_t k = 1; k <= md.NEQ; ++k) {
-                md.P[k] = 0;
-                md.U[k] = 0;
-            }
-            md.NA = 0;
-            md.NV = md.NEQ;
-            for (std::int32_t N = 1; N <= md.nn(); ++N) {
-                NODE& nd = md.PN[N];
-                for (int I = 1; I <= 3; ++I) {
-                    if (nd.W[I] == 0) {
-                        md.NA = md.NA + 1;
-                        nd.W[I] = md.NA;
-                        md.P[md.NA] = nd.F[I];
-                    } else {
-                        nd.W[I] = md.NV;
-                        md.U[md.NV] = nd.F[I];
-                        md.NV = md.NV - 1;
-                    }
-                }
-            }
-            md.BAND = 2;
-            for (std::int32_t N = 1; N <= md.ne(); ++N) {
-                ELEM<m>& el = md.PA[N];
-                check_references(N);
-                check_section(el.KE);
-                const std::int32_t I = MIN(el.IE, el.JE);
-                const std::int32_t J = MAX(el.IE, el.JE);
-                for (int KI = 1; KI <= 3; ++KI) {
-                    const std::int32_t I1 = md.PN[I].W[KI];
-                    if (I1 <= md.NA) {
-                        for (int KJ = 1; KJ <= 3; ++KJ) {
-                            const std::int32_t J1 = md.PN[J].W[KJ];
-                            if (J1 <= md.NA) md.BAND = MAX(md.BAND, J1 - I1);
-                        }
-                    }
-                }
-                el.reversed = el.IE != I;
-                el.IE = I;
-                el.JE = J;
-                el.CA = md.PN[el.JE].X - md.PN[el.IE].X;
-                el.SA = md.PN[el.JE].Y - md.PN[el.IE].Y;
-                el.LE = std::sqrt(el.CA * el.CA + el.SA * el.SA);
-                el.CA = el.CA / el.LE;
-                el.SA = el.SA / el.LE;
-                check_element(N);
-                add_span_loads(N);
-            }
-            md.BAND = MIN(md.BAND + 1, md.NA);
-            check_loads();
-            if (opt_.renumber || band_bytes() > memory_limit()) renumber();
-        });
-    }
+    void PREPROCESSING();
 
     // Give the free variables new equation numbers, node by node in reverse
     // Cuthill-McKee order, when that narrows the band. Only the numbers
     // change: every table stays under the user's node and element numbers,
     // and the loads move with their variables.
-    void renumber()
-    {
-        Model<m>& md = model;
-        const std::int32_t before = md.BAND;
-        std::vector<std::pair<std::int32_t, std::int32_t>> edges;
-        edges.reserve(static_cast<std::size_t>(md.ne()));
-        for (std::int32_t N = 1; N <= md.ne(); ++N) edges.emplace_back(md.PA[N].IE, md.PA[N].JE);
-        std::vector<std::int32_t> to(static_cast<std::size_t>(md.NA) + 1);  // old number -> new
-        std::int32_t next = 0;
-        for (std::int32_t N : reverse_cuthill_mckee(md.nn(), edges))
-            for (int I = 1; I <= 3; ++I)
-                if (md.PN[N].W[I] <= md.NA) to[static_cast<std::size_t>(md.PN[N].W[I])] = ++next;
-        std::int32_t band = 2;
-        for (std::int32_t N = 1; N <= md.ne(); ++N) {
-            const ELEM<m>& el = md.PA[N];
-            for (int KI = 1; KI <= 3; ++KI) {
-                const std::int32_t I1 = md.PN[el.IE].W[KI];
-                if (I1 > md.NA) continue;
-                for (int KJ = 1; KJ <= 3; ++KJ) {
-                    const std::int32_t J1 = md.PN[el.JE].W[KJ];
-                    if (J1 <= md.NA) band = MAX(band, std::abs(to[static_cast<std::size_t>(J1)] - to[static_cast<std::size_t>(I1)]));
-                }
-            }
-        }
-        band = MIN(band + 1, md.NA);
-        if (band < before) {
-            for (std::int32_t N = 1; N <= md.nn(); ++N)
-                for (int I = 1; I <= 3; ++I)
-                    if (md.PN[N].W[I] <= md.NA) md.PN[N].W[I] = to[static_cast<std::size_t>(md.PN[N].W[I])];
-            Vec1<double> loads(static_cast<std::size_t>(md.NA));
-            for (std::int32_t k = 1; k <= md.NA; ++k) loads[to[static_cast<std::size_t>(k)]] = md.P[k];
-            for (std::int32_t k = 1; k <= md.NA; ++k) md.P[k] = loads[k];
-            md.BAND = band;
-        }
-        con_.line("    Nodi rinumerati per la soluzione: banda " + std::to_string(before) + " -> " + std::to_string(md.BAND));
-    }
-
+    void renumber();
 
     // Allocate ST and add A^T D A of every element into it, free equations only.
-    void MATRICEELASTICA()
-    {
-        in_stage("MATRICEELASTICA", [&] {
-            Model<m>& md = model;
-            if (band_bytes() > memory_limit()) throw Failure(code::out_of_memory, Site::band_matrix, FailureKind::out_of_memory);
-            allocate([&] { md.ST.allocate(md.NA, md.BAND, threads()); }, Site::band_matrix);
-            const CHARELEM<m>& pc = md.PC;
-            for (std::int32_t N = 1; N <= md.ne(); ++N) {
-                K::ELEMENT(md, N);
-                for (int J = 1; J <= 6; ++J) {
-                    if (pc.WE[J] > md.NA) continue;
-                    for (int I = 1; I <= 6; ++I) {
-                        if (pc.WE[I] > pc.WE[J]) continue;
-                        double& st = md.ST[pc.WE[J] - pc.WE[I] + 1][pc.WE[I]];
-                        for (int KI = 1; KI <= m; ++KI)
-                            for (int KJ = 1; KJ <= m; ++KJ) st = st + pc.A[KI][I] * pc.D[KI][KJ] * pc.A[KJ][J];
-                    }
-                }
-            }
-        });
-    }
+    void MATRICEELASTICA();
 
     // Factorise ST once; note the variables whose pivot shows that nothing
     // holds them, judged against the stiffness that meets there.
-    void FATTORIZZAZIONE()
-    {
-        in_stage("BANDDEC", [&] {
-            Model<m>& md = model;
-            std::vector<double> meets;
-            allocate([&] { meets.assign(static_cast<std::size_t>(md.NA) + 1, 0.0); }, Site::work_area);
-            const CHARELEM<m>& pc = md.PC;
-            for (std::int32_t N = 1; N <= md.ne(); ++N) {
-                K::ELEMENT(md, N);
-                for (int I = 1; I <= 6; ++I) {
-                    if (pc.WE[I] > md.NA) continue;
-                    double& s = meets[static_cast<std::size_t>(pc.WE[I])];
-                    for (int KI = 1; KI <= m; ++KI)
-                        for (int KJ = 1; KJ <= m; ++KJ)
-                            s = s + std::abs(pc.A[KI][I]) * std::abs(pc.D[KI][KJ]) * std::abs(pc.A[KJ][I]);
-                }
-            }
-            BANDDEC(md.ST, md.NA, md.BAND, threads());
-            labile_.clear();
-            for (std::int32_t p = 1; p <= md.NA; ++p) {
-                const double d0 = meets[static_cast<std::size_t>(p)];
-                if (!(md.ST[1][p] > labile_pivot_ratio * d0) || !(d0 > 0)) labile_.push_back(p);
-            }
-        });
-    }
+    void FATTORIZZAZIONE();
 
     // The refinement loop. False after the non-convergence stop.
-    bool SOLUZIONE()
-    {
-        Model<m>& md = model;
-        std::int32_t LOOP = 0;
-        double DOT = 0;
-        double DOT2 = 0;
-        for (;;) {
-            LOOP = LOOP + 1;
-            RISPOSTAELASTICA(md.U, md.S);
-            for (std::int32_t I = 1; I <= md.NA; ++I) md.S[I] = md.P[I] - md.S[I];
-            BANDSOL(md.ST, md.S, DOT, md.NA, md.BAND);
-            if (LOOP == 1) DOT2 = DOT * (TOLL * TOLL);
-            if (!std::isfinite(DOT) && dot_not_finite_ == 0) dot_not_finite_ = LOOP;
-            con_.line("    loop" + int_field(LOOP, 3) + "     dot =" + expo(DOT, 10) + "   dot2 =" + expo(DOT2, 10));
-            for (std::int32_t I = 1; I <= md.NA; ++I) md.U[I] = md.U[I] + md.S[I];
-            if (LOOP > MAXLOOP) {
-                con_.line("Attenzione il loop non converge!");
-                return false;
-            }
-            if (!(DOT > DOT2)) return true;
-        }
-    }
+    bool SOLUZIONE();
 
     // Generalised forces SE of every element for the displacements U, and the
     // internal forces A^T SE of the free equations in S.
-    void RISPOSTAELASTICA(const Vec1<double>& U, Vec1<double>& S)
-    {
-        Model<m>& md = model;
-        for (std::int32_t k = 1; k <= md.NEQ; ++k) S[k] = 0;
-        const CHARELEM<m>& pc = md.PC;
-        for (std::int32_t N = 1; N <= md.ne(); ++N) {
-            K::ELEMENT(md, N);
-            Arr1<double, m> EPS;
-            for (int I = 1; I <= m; ++I) {
-                double C = 0;
-                for (int J = 1; J <= 6; ++J) C = C + pc.A[I][J] * U[pc.WE[J]];
-                EPS[I] = C;
-            }
-            ELEM<m>& el = md.PA[N];
-            for (int I = 1; I <= m; ++I) {
-                double C = 0;
-                for (int J = 1; J <= m; ++J) C = C + pc.D[I][J] * EPS[J];
-                el.SE[I] = C;
-            }
-            for (int I = 1; I <= 6; ++I) {
-                if (pc.WE[I] > md.NA) continue;
-                for (int J = 1; J <= m; ++J) S[pc.WE[I]] = S[pc.WE[I]] + pc.A[J][I] * el.SE[J];
-            }
-        }
-    }
+    void RISPOSTAELASTICA(const Vec1<double>& U, Vec1<double>& S);
 
     // Write the report NAME.out.
-    void OUTPUT()
-    {
-        in_stage("OUTPUT", [&] {
-            std::unique_ptr<OutFile> file = outputs_.create(model.FILENAME + ".out");
-            Report out(*file, threads_allowed());
-            write_report_head<K>(model, out);
-            K::report_forces(model, out);
-            out.line("\f");
-            out.flush();
-            file->commit();
-            report_non_finite_ = out.non_finite();
-        });
-    }
+    void OUTPUT();
 
-    void ENDWORKAREA()
-    {
-        model.S.clear();
-        model.P.clear();
-        model.U.clear();
-        model.ST.release();
-    }
+    void ENDWORKAREA();
 
     // Equation numbers whose pivot was zero, negative or tiny, after FATTORIZZAZIONE.
     const std::vector<std::int32_t>& labile() const { return labile_; }
@@ -803,5 +450,390 @@ private:
     RunOptions opt_;
     std::vector<std::int32_t> labile_;
 };
+
+template <ElementKind K>
+int Run<K>::run()
+{
+    try {
+        const MemoryReserve reserve(memory_reserve);
+        con_.clear();
+        con_.line(">>>>.....................................>>>>>>>>>> PROGRAMMA TRAVEX");
+        con_.line(">>> Lettura Dati ........................................>>>  Input");
+        INPUTDATISTRUTTURA();
+        con_.line(">>> Preprocessing Dati");
+        INITWORKAREA();
+        PREPROCESSING();
+        if (after_preprocessing) after_preprocessing();
+        con_.line(">>> Assemblaggio .............................>>>  Matrice Elastica");
+        MATRICEELASTICA();
+        con_.line(">>> Fattorizzazione");
+        FATTORIZZAZIONE();
+        con_.line(">>>..........................................>>> Soluzione Elastica");
+        if (!SOLUZIONE()) {
+            report_labile();
+            return status::not_converged;
+        }
+        // Every warning is written; any of them makes the results untrusted.
+        bool trusted = report_labile() && !data_warned_;
+        trusted = report_dot_not_finite() && trusted;
+        RISPOSTAELASTICA(model.U, model.S);
+        const bool finite = report_non_finite();
+        // The accuracy of results that are not finite means nothing.
+        trusted = (!finite || report_accuracy()) && trusted;
+        con_.line(">>>......................................................>>> Output");
+        OUTPUT();
+        // Numbers of the report that are not finite are said only when the
+        // results themselves were.
+        trusted = finite && report_non_finite_text() && trusted;
+        if (after_output) after_output();
+        in_stage("OUTPUT", [&] { outputs_.commit(); });
+        con_.line(">>>....................................................>>>>>>>> End");
+        ENDWORKAREA();
+        if (opt_.wait_key) con_.wait_key();
+        return trusted ? status::ok : status::not_converged;
+    } catch (Failure& f) {
+        return failed(f);
+    } catch (const std::bad_alloc&) {
+        Failure f = out_of_memory();
+        return failed(f);
+    }
+}
+
+template <ElementKind K>
+void Run<K>::INPUTDATISTRUTTURA()
+{
+    in_stage("INPUTDATISTRUTTURA", [&] {
+        con_.write("    Nome del file dati ....... ");
+        if (opt_.name) {
+            con_.line(*opt_.name);
+            model.FILENAME = *opt_.name;
+        } else {
+            model.FILENAME = con_.read_line();
+        }
+        std::string name = model.FILENAME + ".dat";
+        std::unique_ptr<InFile> file;
+        try {
+            file = fs_.open_read(name);
+        } catch (Failure& f) {
+            // A name typed with its ".dat" (frame.dat for frame.dat)
+            // opens that file when NAME.dat does not exist; the report
+            // is then frame.out.
+            if (f.code() == code::file_not_found && model.FILENAME.ends_with(".dat")) {
+                try {
+                    file = fs_.open_read(model.FILENAME);
+                    name = model.FILENAME;
+                    model.FILENAME.resize(model.FILENAME.size() - 4);
+                } catch (const Failure&) {
+                    // Not a file either: the failure to tell is NAME.dat's.
+                }
+            }
+            if (!file) {
+                f.add_call("apertura del file dati \"" + printable(name) + "\"");
+                throw;
+            }
+        }
+        Reader r(*file, name);
+        r.skip_line();
+        model.TITOLOSTRUTTURA = r.read_title(60);
+        con_.line("    Titolo struttura : " + console_text(model.TITOLOSTRUTTURA));
+        r.skip_line();
+        model.NT = r.read_int();
+        model.NN = r.read_int();
+        model.NE = r.read_int();
+        r.skip_line();
+        r.skip_line();
+        // Records count by position; which tables said a number that differs.
+        bool numbered[3] = {false, false, false};
+        for (std::int32_t k = 1; k <= model.nt(); ++k) {
+            ETYPE t;
+            r.begin_record("tipo sezione " + std::to_string(k));
+            const std::int32_t number = r.read_int();
+            t.line = r.line();
+            check_number(numbered[0], "il tipo sezione", number, k, r.record_line());
+            t.AN = r.read_real();
+            t.JF = r.read_real();
+            t.JT = r.read_real();
+            t.XHI = r.read_real();
+            t.E = r.read_real();
+            t.G = r.read_real();
+            if constexpr (K::has_kf) t.KF = r.read_real();
+            r.end_record();
+            r.skip_line();
+            model.PT.push_back(t);
+        }
+        check_following(r, "tipo sezione", model.nt(), K::has_kf ? "irrrrrrr" : "irrrrrr");
+        for (std::int32_t k = 1; k <= model.nn(); ++k) {
+            NODE n;
+            r.begin_record("nodo " + std::to_string(k));
+            const std::int32_t number = r.read_int();
+            n.line = r.line();
+            check_number(numbered[1], "il nodo", number, k, r.record_line());
+            n.X = r.read_real();
+            n.Y = r.read_real();
+            for (int i = 1; i <= 3; ++i) n.F[i] = r.read_real();
+            for (int i = 1; i <= 3; ++i) n.W[i] = r.read_int();
+            r.end_record();
+            r.skip_line();
+            model.PN.push_back(n);
+        }
+        check_following(r, "nodo", model.nn(), "irrrrriii");
+        for (std::int32_t k = 1; k <= model.ne(); ++k) {
+            ELEM<m> e;
+            r.begin_record("elemento " + std::to_string(k));
+            const std::int32_t number = r.read_int();
+            e.line = r.line();
+            check_number(numbered[2], "l'elemento", number, k, r.record_line());
+            e.IE = r.read_int();
+            e.JE = r.read_int();
+            e.KE = r.read_int();
+            e.PNE = r.read_real();
+            e.MTE = r.read_real();
+            r.end_record();
+            r.skip_line();
+            model.PA.push_back(e);
+        }
+        // The lines after the elements are not read; the first two are
+        // looked at for elements beyond the count.
+        if (!check_following(r, "elemento", model.ne(), "iiiirr")) check_following(r, "elemento", model.ne(), "iiiirr");
+    });
+}
+
+template <ElementKind K>
+void Run<K>::INITWORKAREA()
+{
+    in_stage("INITWORKAREA", [&] {
+        const std::int64_t n = std::int64_t{3} * model.nn();
+        if (n > INT32_MAX) throw Failure(code::out_of_memory, Site::work_area, FailureKind::out_of_memory);
+        allocate(
+            [&] {
+                model.S.assign(static_cast<std::size_t>(n), 0.0);
+                model.P.assign(static_cast<std::size_t>(n), 0.0);
+                model.U.assign(static_cast<std::size_t>(n), 0.0);
+            },
+            Site::work_area);
+    });
+}
+
+template <ElementKind K>
+void Run<K>::PREPROCESSING()
+{
+    in_stage("PREPROCESSING", [&] {
+        Model<m>& md = model;
+        md.NEQ = 3 * md.nn();
+        for (std::int32_t k = 1; k <= md.NEQ; ++k) {
+            md.P[k] = 0;
+            md.U[k] = 0;
+        }
+        md.NA = 0;
+        md.NV = md.NEQ;
+        for (std::int32_t N = 1; N <= md.nn(); ++N) {
+            NODE& nd = md.PN[N];
+            for (int I = 1; I <= 3; ++I) {
+                if (nd.W[I] == 0) {
+                    md.NA = md.NA + 1;
+                    nd.W[I] = md.NA;
+                    md.P[md.NA] = nd.F[I];
+                } else {
+                    nd.W[I] = md.NV;
+                    md.U[md.NV] = nd.F[I];
+                    md.NV = md.NV - 1;
+                }
+            }
+        }
+        md.BAND = 2;
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            ELEM<m>& el = md.PA[N];
+            check_references(N);
+            check_section(el.KE);
+            const std::int32_t I = MIN(el.IE, el.JE);
+            const std::int32_t J = MAX(el.IE, el.JE);
+            for (int KI = 1; KI <= 3; ++KI) {
+                const std::int32_t I1 = md.PN[I].W[KI];
+                if (I1 <= md.NA) {
+                    for (int KJ = 1; KJ <= 3; ++KJ) {
+                        const std::int32_t J1 = md.PN[J].W[KJ];
+                        if (J1 <= md.NA) md.BAND = MAX(md.BAND, J1 - I1);
+                    }
+                }
+            }
+            el.reversed = el.IE != I;
+            el.IE = I;
+            el.JE = J;
+            el.CA = md.PN[el.JE].X - md.PN[el.IE].X;
+            el.SA = md.PN[el.JE].Y - md.PN[el.IE].Y;
+            el.LE = std::sqrt(el.CA * el.CA + el.SA * el.SA);
+            el.CA = el.CA / el.LE;
+            el.SA = el.SA / el.LE;
+            check_element(N);
+            add_span_loads(N);
+        }
+        md.BAND = MIN(md.BAND + 1, md.NA);
+        check_loads();
+        if (opt_.renumber || band_bytes() > memory_limit()) renumber();
+    });
+}
+
+template <ElementKind K>
+void Run<K>::renumber()
+{
+    Model<m>& md = model;
+    const std::int32_t before = md.BAND;
+    std::vector<std::pair<std::int32_t, std::int32_t>> edges;
+    edges.reserve(static_cast<std::size_t>(md.ne()));
+    for (std::int32_t N = 1; N <= md.ne(); ++N) edges.emplace_back(md.PA[N].IE, md.PA[N].JE);
+    std::vector<std::int32_t> to(static_cast<std::size_t>(md.NA) + 1);  // old number -> new
+    std::int32_t next = 0;
+    for (std::int32_t N : reverse_cuthill_mckee(md.nn(), edges))
+        for (int I = 1; I <= 3; ++I)
+            if (md.PN[N].W[I] <= md.NA) to[static_cast<std::size_t>(md.PN[N].W[I])] = ++next;
+    std::int32_t band = 2;
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        const ELEM<m>& el = md.PA[N];
+        for (int KI = 1; KI <= 3; ++KI) {
+            const std::int32_t I1 = md.PN[el.IE].W[KI];
+            if (I1 > md.NA) continue;
+            for (int KJ = 1; KJ <= 3; ++KJ) {
+                const std::int32_t J1 = md.PN[el.JE].W[KJ];
+                if (J1 <= md.NA) band = MAX(band, std::abs(to[static_cast<std::size_t>(J1)] - to[static_cast<std::size_t>(I1)]));
+            }
+        }
+    }
+    band = MIN(band + 1, md.NA);
+    if (band < before) {
+        for (std::int32_t N = 1; N <= md.nn(); ++N)
+            for (int I = 1; I <= 3; ++I)
+                if (md.PN[N].W[I] <= md.NA) md.PN[N].W[I] = to[static_cast<std::size_t>(md.PN[N].W[I])];
+        Vec1<double> loads(static_cast<std::size_t>(md.NA));
+        for (std::int32_t k = 1; k <= md.NA; ++k) loads[to[static_cast<std::size_t>(k)]] = md.P[k];
+        for (std::int32_t k = 1; k <= md.NA; ++k) md.P[k] = loads[k];
+        md.BAND = band;
+    }
+    con_.line("    Nodi rinumerati per la soluzione: banda " + std::to_string(before) + " -> " + std::to_string(md.BAND));
+}
+
+template <ElementKind K>
+void Run<K>::MATRICEELASTICA()
+{
+    in_stage("MATRICEELASTICA", [&] {
+        Model<m>& md = model;
+        if (band_bytes() > memory_limit()) throw Failure(code::out_of_memory, Site::band_matrix, FailureKind::out_of_memory);
+        allocate([&] { md.ST.allocate(md.NA, md.BAND, threads()); }, Site::band_matrix);
+        const CHARELEM<m>& pc = md.PC;
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            K::ELEMENT(md, N);
+            for (int J = 1; J <= 6; ++J) {
+                if (pc.WE[J] > md.NA) continue;
+                for (int I = 1; I <= 6; ++I) {
+                    if (pc.WE[I] > pc.WE[J]) continue;
+                    double& st = md.ST[pc.WE[J] - pc.WE[I] + 1][pc.WE[I]];
+                    for (int KI = 1; KI <= m; ++KI)
+                        for (int KJ = 1; KJ <= m; ++KJ) st = st + pc.A[KI][I] * pc.D[KI][KJ] * pc.A[KJ][J];
+                }
+            }
+        }
+    });
+}
+
+template <ElementKind K>
+void Run<K>::FATTORIZZAZIONE()
+{
+    in_stage("BANDDEC", [&] {
+        Model<m>& md = model;
+        std::vector<double> meets;
+        allocate([&] { meets.assign(static_cast<std::size_t>(md.NA) + 1, 0.0); }, Site::work_area);
+        const CHARELEM<m>& pc = md.PC;
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            K::ELEMENT(md, N);
+            for (int I = 1; I <= 6; ++I) {
+                if (pc.WE[I] > md.NA) continue;
+                double& s = meets[static_cast<std::size_t>(pc.WE[I])];
+                for (int KI = 1; KI <= m; ++KI)
+                    for (int KJ = 1; KJ <= m; ++KJ)
+                        s = s + std::abs(pc.A[KI][I]) * std::abs(pc.D[KI][KJ]) * std::abs(pc.A[KJ][I]);
+            }
+        }
+        BANDDEC(md.ST, md.NA, md.BAND, threads());
+        labile_.clear();
+        for (std::int32_t p = 1; p <= md.NA; ++p) {
+            const double d0 = meets[static_cast<std::size_t>(p)];
+            if (!(md.ST[1][p] > labile_pivot_ratio * d0) || !(d0 > 0)) labile_.push_back(p);
+        }
+    });
+}
+
+template <ElementKind K>
+bool Run<K>::SOLUZIONE()
+{
+    Model<m>& md = model;
+    std::int32_t LOOP = 0;
+    double DOT = 0;
+    double DOT2 = 0;
+    for (;;) {
+        LOOP = LOOP + 1;
+        RISPOSTAELASTICA(md.U, md.S);
+        for (std::int32_t I = 1; I <= md.NA; ++I) md.S[I] = md.P[I] - md.S[I];
+        BANDSOL(md.ST, md.S, DOT, md.NA, md.BAND);
+        if (LOOP == 1) DOT2 = DOT * (TOLL * TOLL);
+        if (!std::isfinite(DOT) && dot_not_finite_ == 0) dot_not_finite_ = LOOP;
+        con_.line("    loop" + int_field(LOOP, 3) + "     dot =" + expo(DOT, 10) + "   dot2 =" + expo(DOT2, 10));
+        for (std::int32_t I = 1; I <= md.NA; ++I) md.U[I] = md.U[I] + md.S[I];
+        if (LOOP > MAXLOOP) {
+            con_.line("Attenzione il loop non converge!");
+            return false;
+        }
+        if (!(DOT > DOT2)) return true;
+    }
+}
+
+template <ElementKind K>
+void Run<K>::RISPOSTAELASTICA(const Vec1<double>& U, Vec1<double>& S)
+{
+    Model<m>& md = model;
+    for (std::int32_t k = 1; k <= md.NEQ; ++k) S[k] = 0;
+    const CHARELEM<m>& pc = md.PC;
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        K::ELEMENT(md, N);
+        Arr1<double, m> EPS;
+        for (int I = 1; I <= m; ++I) {
+            double C = 0;
+            for (int J = 1; J <= 6; ++J) C = C + pc.A[I][J] * U[pc.WE[J]];
+            EPS[I] = C;
+        }
+        ELEM<m>& el = md.PA[N];
+        for (int I = 1; I <= m; ++I) {
+            double C = 0;
+            for (int J = 1; J <= m; ++J) C = C + pc.D[I][J] * EPS[J];
+            el.SE[I] = C;
+        }
+        for (int I = 1; I <= 6; ++I) {
+            if (pc.WE[I] > md.NA) continue;
+            for (int J = 1; J <= m; ++J) S[pc.WE[I]] = S[pc.WE[I]] + pc.A[J][I] * el.SE[J];
+        }
+    }
+}
+
+template <ElementKind K>
+void Run<K>::OUTPUT()
+{
+    in_stage("OUTPUT", [&] {
+        std::unique_ptr<OutFile> file = outputs_.create(model.FILENAME + ".out");
+        Report out(*file, threads_allowed());
+        write_report_head<K>(model, out);
+        K::report_forces(model, out);
+        out.line("\f");
+        out.flush();
+        file->commit();
+        report_non_finite_ = out.non_finite();
+    });
+}
+
+template <ElementKind K>
+void Run<K>::ENDWORKAREA()
+{
+    model.S.clear();
+    model.P.clear();
+    model.U.clear();
+    model.ST.release();
+}
 
 }  // namespace tvx

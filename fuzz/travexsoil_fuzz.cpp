@@ -4,6 +4,7 @@
 
 #include "fuzz_run.hpp"
 #include "winkler_beam.hpp"
+#include "winkler_run.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -26,8 +26,10 @@
 
 #include "cases_run.hpp"
 #include "grillage_beam.hpp"
+#include "grillage_run.hpp"
 #include "model_text.hpp"
 #include "winkler_beam.hpp"
+#include "winkler_run.hpp"
 
 namespace tvx::test {
 namespace {

@@ -10,6 +10,8 @@
 #include "case_tables.hpp"
 #include "cases_report.hpp"
 #include "grillage_results.hpp"
+#include "grillage_outputs.hpp"
+#include "grillage_run.hpp"
 
 namespace tvx::test {
 namespace {

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "grillage_beam.hpp"
+#include "grillage_run.hpp"
 #include "model_text.hpp"
 
 namespace tvx::test {

@@ -24,6 +24,7 @@
 #include "grid.hpp"
 #include "write.hpp"
 #include "grillage_results.hpp"
+#include "grillage_run.hpp"
 #include "influence.hpp"
 #include "model_text.hpp"
 #include "span_solve.hpp"

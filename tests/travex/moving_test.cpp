@@ -8,6 +8,8 @@
 
 #include "cases_check.hpp"
 #include "grillage_results.hpp"
+#include "grillage_outputs.hpp"
+#include "grillage_run.hpp"
 
 namespace tvx::test {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "grillage_beam.hpp"
+#include "grillage_run.hpp"
 #include "model_text.hpp"
 
 namespace tvx::test {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "grillage_beam.hpp"
+#include "grillage_run.hpp"
 #include "model_text.hpp"
 
 namespace tvx::test {

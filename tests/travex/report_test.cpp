@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "grillage_beam.hpp"
+#include "grillage_run.hpp"
 #include "model_text.hpp"
 
 namespace tvx::test {

@@ -12,6 +12,8 @@
 
 #include "grillage_beam.hpp"
 #include "grillage_results.hpp"
+#include "grillage_outputs.hpp"
+#include "grillage_run.hpp"
 #include "model_text.hpp"
 #include "results_check.hpp"
 #include "results_json.hpp"

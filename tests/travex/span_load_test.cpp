@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "grillage_beam.hpp"
+#include "grillage_run.hpp"
 #include "model_text.hpp"
 #include "span_solve.hpp"
 

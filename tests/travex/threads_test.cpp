@@ -7,6 +7,7 @@
 
 #include "environment.hpp"
 #include "grillage_beam.hpp"
+#include "grillage_run.hpp"
 #include "model_text.hpp"
 
 namespace tvx::test {

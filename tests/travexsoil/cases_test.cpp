@@ -8,6 +8,8 @@
 
 #include "cases_check.hpp"
 #include "winkler_results.hpp"
+#include "winkler_outputs.hpp"
+#include "winkler_run.hpp"
 
 namespace tvx::test {
 namespace {

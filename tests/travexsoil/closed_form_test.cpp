@@ -12,6 +12,7 @@
 
 #include "model_text.hpp"
 #include "winkler_beam.hpp"
+#include "winkler_run.hpp"
 
 namespace tvx::test {
 namespace {

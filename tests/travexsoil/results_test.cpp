@@ -16,6 +16,8 @@
 #include "results_svg.hpp"
 #include "winkler_beam.hpp"
 #include "winkler_results.hpp"
+#include "winkler_outputs.hpp"
+#include "winkler_run.hpp"
 
 namespace tvx::test {
 namespace {

@@ -18,6 +18,7 @@
 #include "span_solve.hpp"
 #include "winkler_beam.hpp"
 #include "winkler_results.hpp"
+#include "winkler_run.hpp"
 
 namespace tvx::test {
 namespace {

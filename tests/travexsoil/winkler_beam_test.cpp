@@ -9,6 +9,7 @@
 #include "elementary.hpp"
 #include "model_text.hpp"
 #include "winkler_beam.hpp"
+#include "winkler_run.hpp"
 
 namespace tvx::test {
 namespace {
