@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -71,7 +72,8 @@ inline constexpr double labile_pivot_ratio = 1e-11;
 inline constexpr const char* labile_what = ": nulla la trattiene, o solo una rigidezza sotto 1e-11 di quella che vi concorre";
 
 // A backward error of the solution above this is reported. Every sound
-// model measured ends at 2.3e-16 or less: the examples, generated decks and
+// model measured ends at 2.3e-16 or less, even equation by equation (the
+// measure by kinds of equation is never larger): the examples, generated decks and
 // rafts of 10 x 10 to 200 x 200 bays (121,203 equations), stiffness
 // contrasts of 1e9. Ill-conditioned ones, contrasts up to 1e16 and
 // free-floating grids up to 200 x 200 bays, stay below 1.6e-14, converged or
@@ -372,11 +374,16 @@ private:
     }
 
     // The backward error of the final displacements U, the measure that
-    // iterative refinement judges a solution by: the largest over the free
-    // equations of |P - K U| / (|P| + |K| |U|), with K U the internal forces
-    // RISPOSTAELASTICA left in S and |K| |U| the same sums element by
-    // element in absolute values, the size of the rounding they can carry.
-    // An equation that nothing loads or reaches counts as exact.
+    // iterative refinement judges a solution by: |P - K U| against
+    // |P| + |K| |U|, with K U the internal forces RISPOSTAELASTICA left in S
+    // and |K| |U| the same sums element by element in absolute values, the
+    // size of the rounding they can carry. Equations of one kind of variable
+    // (the forces of z, the couples of rotx, those of roty) share one unit
+    // and are measured together: the largest residual of the kind against
+    // the largest |P| + |K| |U| of the kind. Measured equation by equation,
+    // a couple that nothing loads and that only rounding reaches (1e-13
+    // against couples of thousands, in a long deck) would count its rounding
+    // as an error of the solution.
     double backward_error()
     {
         Model<m>& md = model;
@@ -403,11 +410,18 @@ private:
                 for (int J = 1; J <= m; ++J) s = s + std::abs(pc.A[J][I]) * se[J];
             }
         }
+        std::array<double, 3> residual{}, size{};
+        for (std::int32_t n = 1; n <= md.nn(); ++n)
+            for (int k = 1; k <= 3; ++k) {
+                const std::int32_t I = md.PN[n].W[k];
+                if (I > md.NA) continue;
+                const auto kind = static_cast<std::size_t>(k - 1);
+                residual[kind] = std::max(residual[kind], std::abs(md.P[I] - md.S[I]));
+                size[kind] = std::max(size[kind], std::abs(md.P[I]) + scale[static_cast<std::size_t>(I)]);
+            }
         double worst = 0;
-        for (std::int32_t I = 1; I <= md.NA; ++I) {
-            const double d = std::abs(md.P[I]) + scale[static_cast<std::size_t>(I)];
-            if (d > 0) worst = std::max(worst, std::abs(md.P[I] - md.S[I]) / d);
-        }
+        for (std::size_t kind = 0; kind < 3; ++kind)
+            if (size[kind] > 0) worst = std::max(worst, residual[kind] / size[kind]);
         return worst;
     }
 

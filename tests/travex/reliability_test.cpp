@@ -257,6 +257,40 @@ INSTANTIATE_TEST_SUITE_P(
                {{1, 2}, {2, 3}, {3, 4}, {4, 5}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A deck of 5 girders 2.5 apart on one span of 40 (40 bays of 1, a cross
+// beam at every node) under the girders' weight. Some rotx equations carry
+// no load and only rounding reaches them (|K| |U| near 1e-13 against couples
+// of hundreds): measured each against its own size, that rounding read as a
+// backward error of 1e-11 and a sound solution was called inaccurate. The
+// largest midspan deflection is the simple beam's under the whole load, to
+// the share the cross beams move among the girders.
+TEST(Accuracy, LongSingleSpanDeckIsNotCalledInaccurate)
+{
+    const int bays = 40, girders = 5, side = bays + 1;
+    auto node = [&](int g, int c) { return g * side + c + 1; };
+    std::string nodes, elements;
+    int ne = 0;
+    for (int g = 0; g < girders; ++g)
+        for (int c = 0; c < side; ++c)
+            nodes += std::to_string(node(g, c)) + " " + std::to_string(c) + " " + std::to_string(2.5 * g) + " 0 0 0 " +
+                     (c == 0 || c == bays ? "1" : "0") + " 0 0\n";
+    for (int g = 0; g < girders; ++g)
+        for (int c = 0; c < bays; ++c)
+            elements += std::to_string(++ne) + " " + std::to_string(node(g, c)) + " " + std::to_string(node(g, c + 1)) + " 1 -20 0\n";
+    for (int c = 0; c < side; ++c)
+        for (int g = 0; g + 1 < girders; ++g)
+            elements += std::to_string(++ne) + " " + std::to_string(node(g, c)) + " " + std::to_string(node(g + 1, c)) + " 2 0 0\n";
+    Travex t("GRATICCIO\nimpalcato a una campata\nNT NN NE\n2 " + std::to_string(girders * side) + " " + std::to_string(ne) +
+             "\nSEZIONI\n1 0.8 0.25 0.015 1.2 3.4e7 1.45e7\n2 0.25 0.015 0.003 1.2 3.4e7 1.45e7\nNODI\n" + nodes + "ELEMENTI\n" +
+             elements + "FINE\n");
+    EXPECT_EQ(t.status, status::ok) << t.console.output;
+    EXPECT_EQ(warnings(t.console.output), "") << t.console.output;
+    // Every girder alike under the same load: the simple beam's 5qL^4/384EJ
+    // plus the shear deflection qL^2/8GXA.
+    const double q = 20, L = 40, EJ = 3.4e7 * 0.25, GXA = 1.45e7 * 1.2 * 0.8;
+    EXPECT_NEAR(t.u(node(0, 20), 1) / -(5 * q * L * L * L * L / (384 * EJ) + q * L * L / (8 * GXA)), 1, 1e-9);
+}
+
 // Loads so large that the results overflow: announced after the progress
 // lines, the report still written, status 1.
 TEST(NonFiniteResults, AreAnnouncedBeforeTheReport)
