@@ -175,8 +175,14 @@ std::set<std::string> failing_in_turn(const std::string& data, int status, const
     return stages;
 }
 
-const std::set<std::string> run_stages{"INPUTDATISTRUTTURA", "INITWORKAREA", "PREPROCESSING", "MATRICEELASTICA", "BANDDEC",
-                                       "OUTPUT",             "OUTPUTJSON",   "OUTPUTSVG"};
+// The stages of a run that allocate. On Windows the memory available, which
+// preprocessing compares with the band's size, comes from the system without
+// an allocation, and preprocessing may then allocate nothing at all.
+const std::set<std::string> run_stages{"INPUTDATISTRUTTURA", "INITWORKAREA",
+#ifndef _WIN32
+                                       "PREPROCESSING",
+#endif
+                                       "MATRICEELASTICA",    "BANDDEC",      "OUTPUT", "OUTPUTJSON", "OUTPUTSVG"};
 
 // Two beams on soil, a load at the middle node and span loads on both.
 std::string two_beams_on_soil()
