@@ -16,17 +16,10 @@
 #include "grillage_results.hpp"
 #include "grillage_outputs.hpp"
 #include "grillage_run.hpp"
+#include "quiet_host.hpp"
 
 namespace tvx::bench {
 namespace {
-
-class QuietConsole final : public Console {
-public:
-    void clear() override {}
-    void write(std::string_view) override {}
-    std::string read_line() override { return {}; }
-    void wait_key() override {}
-};
 
 // Files read from memory; files written are counted, not kept.
 class MemoryFiles final : public FileSystem {

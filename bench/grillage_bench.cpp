@@ -18,6 +18,7 @@
 #include "grid.hpp"
 #include "grillage_beam.hpp"
 #include "grillage_run.hpp"
+#include "quiet_host.hpp"
 #include "run.hpp"
 #include "timing.hpp"
 #if defined(TVX_HAVE_OPENBLAS)
@@ -26,22 +27,6 @@
 
 namespace tvx::bench {
 namespace {
-
-class QuietConsole final : public Console {
-public:
-    void clear() override {}
-    void write(std::string_view) override {}
-    std::string read_line() override { return {}; }
-    void wait_key() override {}
-};
-
-// The model is filled in memory: no stage that is timed here opens a file.
-class NoFiles final : public FileSystem {
-public:
-    std::unique_ptr<InFile> open_read(const std::string&) override { return nullptr; }
-    std::unique_ptr<TempFile> create_temp(const std::string&) override { return nullptr; }
-    void put_in_place(const std::vector<TempFile*>&) override {}
-};
 
 struct GrillageCase {
     QuietConsole console;

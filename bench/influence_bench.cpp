@@ -12,25 +12,11 @@
 #include "grillage_beam.hpp"
 #include "grillage_run.hpp"
 #include "influence.hpp"
+#include "quiet_host.hpp"
 #include "run.hpp"
 
 namespace tvx::bench {
 namespace {
-
-class QuietConsole final : public Console {
-public:
-    void clear() override {}
-    void write(std::string_view) override {}
-    std::string read_line() override { return {}; }
-    void wait_key() override {}
-};
-
-class NoFiles final : public FileSystem {
-public:
-    std::unique_ptr<InFile> open_read(const std::string&) override { return nullptr; }
-    std::unique_ptr<TempFile> create_temp(const std::string&) override { return nullptr; }
-    void put_in_place(const std::vector<TempFile*>&) override {}
-};
 
 constexpr int girders = 5;
 constexpr int bays = 40;
