@@ -157,7 +157,7 @@ factor = 1.35
                 if (wx >= 0 && wx <= 8) total += F;
             }
             on_deck.push_back(total);
-            const std::string name = "P" + std::to_string(++k);
+            const std::string name = std::string("P") + std::to_string(++k);
             toml += "[[case]]\nname = \"" + name + "\"\nnodal = [ " + e.nodal + "]\npoint = [ " + e.point + "]\n";
             toml += "[[combination]]\nname = \"C" + name + "\"\nfactors = { " + name + " = 1.35 }\n";
             names += (names.empty() ? "\"C" : ", \"C") + name + "\"";

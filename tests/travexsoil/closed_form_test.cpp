@@ -190,7 +190,7 @@ TEST(Report, GeneralSolutionWithoutSpanLoadsRepeatsNodal)
         const std::string& g = general[static_cast<std::size_t>(N - 1)];
         EXPECT_EQ(n, int_field(N, 5) + fixed(-SE[2], 15, 3) + fixed(SE[4], 15, 3) + fixed(-SE[3], 15, 3) + fixed(SE[5], 15, 3) +
                          fixed(SE[1], 15, 3));
-        EXPECT_EQ(g, " " + int_field(N, 3) + "   " + fixed(-SE[2], 15, 3) + " " + fixed(SE[4], 15, 3) + "   " +
+        EXPECT_EQ(g, std::string(" ") + int_field(N, 3) + "   " + fixed(-SE[2], 15, 3) + " " + fixed(SE[4], 15, 3) + "   " +
                          fixed(-SE[3], 10, 3) + " " + fixed(SE[5], 10, 3) + "   " + fixed(SE[1], 10, 3) + " " +
                          fixed(SE[1], 10, 3));
     }
