@@ -17,25 +17,20 @@
 // (I, c) lies at row(I) + (c - I).
 #include <algorithm>
 #include <cassert>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <thread>
 #include <vector>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
 #if defined(_OPENMP)
 #include <omp.h>
 #endif
 
 #include "band.hpp"
 #include "band_kernel.hpp"
+#include "processors.hpp"
 
 namespace tvx {
 namespace {
@@ -429,44 +424,6 @@ bool band_kernel_available(BandKernel kernel)
 }
 
 BandKernel band_kernel_best() { return band_kernel_available(BandKernel::avx2) ? BandKernel::avx2 : BandKernel::portable; }
-
-namespace {
-
-// The processors this process may run on.
-int processors()
-{
-    int n = 1;
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) n = std::max(1, CPU_COUNT(&set));
-#endif
-    return n;
-}
-
-// The tasks the system is running or about to run besides the caller: the
-// kernel's count in /proc/loadavg, the largest of a few readings, since a
-// build's compilers come and go. -1 where there is no such count.
-int running_elsewhere()
-{
-    int most = -1;
-#if defined(__linux__)
-    for (int k = 0; k < 3; ++k) {
-        if (k > 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
-        std::FILE* f = std::fopen("/proc/loadavg", "r");
-        if (!f) break;
-        double average[3];
-        int running = 0;
-        int tasks = 0;
-        const int read = std::fscanf(f, "%lf %lf %lf %d/%d", &average[0], &average[1], &average[2], &running, &tasks);
-        std::fclose(f);
-        if (read == 5) most = std::max(most, running - 1);
-    }
-#endif
-    return most;
-}
-
-}  // namespace
 
 int band_threads_for_load(int threads)
 {
