@@ -37,8 +37,9 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, std::st
                    "(solo con NOME)")
         ->type_name("FILE");
     app.add_option("--threads", cl.threads,
-                   "usa al piu' N thread per la fattorizzazione (in mancanza: i processori a disposizione del "
-                   "processo, o OMP_NUM_THREADS se sono meno)")
+                   "usa al piu' N thread per la fattorizzazione, per la soluzione dei casi di carico e per le "
+                   "tabelle dei rapporti (in mancanza: i processori a disposizione del processo, o OMP_NUM_THREADS "
+                   "se sono meno)")
         ->check(CLI::Range(1, 4096).description(""))
         ->type_name("N");
     app.add_flag("--renumber", cl.renumber,
