@@ -35,11 +35,25 @@ struct ElementLayout {
     static constexpr int intervals = 16;
     std::vector<std::string> end_names;
     bool soil = false;
+    // The values beside an end force's extremes: the end forces and, where
+    // the general solution gives the end bending moments only as station
+    // moments, the moments at s = 0 and s = LE as MFI and MFJ; by name and
+    // place in the row.
+    std::vector<std::string> end_with_names;
+    std::vector<std::size_t> end_with;
 
     std::size_t end(std::size_t q) const { return q; }
     std::size_t station(std::size_t q) const { return end_names.size() + q; }
     std::size_t pressure(std::size_t q) const { return end_names.size() + stations + q; }
     std::size_t sample(std::size_t j) const { return end_names.size() + stations + (soil ? stations : 0) + j; }
+    // One past the last place of end_with.
+    std::size_t end_with_to() const { return end_with.empty() ? 0 : *std::max_element(end_with.begin(), end_with.end()) + 1; }
+
+    // The forces beside a bending moment's extreme along the span, at its
+    // abscissa s, in this order: the shear T and the torque Mt on the side of
+    // end i and on the side of end j of s, on a soil its compression.
+    enum SpanForce : std::size_t { shear_i, shear_j, torque_i, torque_j, compression };
+    std::size_t span_width() const { return soil ? 5 : 4; }
 };
 
 // The abscissae at which an element's bending moment is sampled for its
@@ -100,6 +114,12 @@ ElementLayout element_layout(Model<K::m>& md)
     if (md.ne() > 0)
         for (const NamedValue& v : Results<K>::forces(md, 1).general)
             if (!is_station_name(v.name)) L.end_names.emplace_back(v.name);
+    L.end_with_names = L.end_names;
+    for (std::size_t q = 0; q < L.end_names.size(); ++q) L.end_with.push_back(L.end(q));
+    if (!L.end_names.empty() && std::find(L.end_names.begin(), L.end_names.end(), "MFI") == L.end_names.end()) {
+        L.end_with_names.insert(L.end_with_names.end(), {"MFI", "MFJ"});
+        L.end_with.insert(L.end_with.end(), {L.station(0), L.station(ElementLayout::stations - 1)});
+    }
     return L;
 }
 
@@ -147,6 +167,38 @@ Line moment_line(Model<K::m>& md, std::int32_t N, const CaseState<K::m>& st)
     const Line M = Results<K>::moment(md, N);
     if (!st.has_point_or_patch(N)) return M;
     return [&md, &st, N, M](double s) { return M(s) + point_and_patch_state<K>(md, st, N, s).M; };
+}
+
+// The forces of element N at s beside the bending moment, in the order of
+// ElementLayout::SpanForce, for the loads and results the model holds, with
+// the point and patch loads of st. A point load inside the span at s makes
+// the shear and the torque jump: on the side of end i they are those on the
+// side of end j plus its Fz and its Mt. At an end both sides are the end's.
+template <CaseKind K>
+std::vector<double> span_forces(Model<K::m>& md, std::int32_t N, const ElementLayout& L, const CaseState<K::m>& st, double s)
+{
+    const bool extra = st.has_point_or_patch(N);
+    const SpanState x = extra ? point_and_patch_state<K>(md, st, N, s) : SpanState{};
+    const double T = extra ? Results<K>::shear(md, N)(s) + x.T : Results<K>::shear(md, N)(s);
+    const double Mt = extra ? Results<K>::torque(md, N)(s) + x.Mt : Results<K>::torque(md, N)(s);
+    double Fz = 0;
+    double C = 0;
+    if (extra && s > 0 && s < md.PA[N].LE)
+        for (const PointLoad& p : st.point[N])
+            if (p.s == s) {
+                Fz = Fz + p.Fz;
+                C = C + p.Mt;
+            }
+    std::vector<double> v(L.span_width(), 0.0);
+    v[ElementLayout::shear_i] = T + Fz;
+    v[ElementLayout::shear_j] = T;
+    v[ElementLayout::torque_i] = Mt + C;
+    v[ElementLayout::torque_j] = Mt;
+    if constexpr (Results<K>::has_soil) {
+        const double compression = Results<K>::soil(md, N).compression(s);
+        v[ElementLayout::compression] = extra ? compression - md.PT[md.PA[N].KE].KF * x.w : compression;
+    }
+    return v;
 }
 
 // The row of element N for the loads and results the model holds, with the
@@ -262,6 +314,19 @@ struct EnvelopeTables {
         b.min.peak = span_peak(at.s, samples(b.min.extreme.with), -1, at.corner);
         return b;
     }
+
+    // The cases the arrangement of extreme e takes, marked in taken (by the
+    // rows of the cases); the values of that arrangement from those rows,
+    // summed as its own rows are.
+    void rows_taken(const Extreme& e, std::vector<bool>& taken) const
+    {
+        for (const Taken& x : arrangement(e)) taken[x.k] = true;
+    }
+    std::vector<double> arrangement_values(const Extreme& e, const Rows& cases, std::size_t width) const
+    {
+        return combine(cases, arrangement(e), width);
+    }
+    const std::vector<Taken>& arrangement(const Extreme& e) const { return envelope.by_rule() ? e.taken : combinations[e.combination]; }
 
     // What governs an extreme: the combination, or the cases taken with
     // their factors ("1.350*dati + 1.500*G2"; "nessun caso" when none is).
@@ -383,6 +448,31 @@ struct MovingTables {
             b.min.extreme.added.push_back(x[a][b.min.peak.sample].min);
         }
         return b;
+    }
+
+    // The rows position k takes, as prepare() sums them: its own with the
+    // factor, then the cases added.
+    std::vector<Taken> arrangement(std::size_t k) const
+    {
+        std::vector<Taken> taken{{rows[k], moving.factor}};
+        taken.insert(taken.end(), added_cases.begin(), added_cases.end());
+        return taken;
+    }
+    // As EnvelopeTables: the position and the cases added, then the
+    // arrangement of each envelope added, its values added in turn.
+    void rows_taken(const Extreme& e, std::vector<bool>& taken) const
+    {
+        for (const Taken& x : arrangement(e.combination)) taken[x.k] = true;
+        for (std::size_t a = 0; a < e.added.size(); ++a) added[a].rows_taken(e.added[a], taken);
+    }
+    std::vector<double> arrangement_values(const Extreme& e, const Rows& all, std::size_t width) const
+    {
+        std::vector<double> v = combine(all, arrangement(e.combination), width);
+        for (std::size_t a = 0; a < e.added.size(); ++a) {
+            const std::vector<double> x = added[a].arrangement_values(e.added[a], all, width);
+            for (std::size_t i = 0; i < width; ++i) v[i] = v[i] + x[i];
+        }
+        return v;
     }
 
     // "tandem, L1, 12.250" ("tandem, L1 ritorno, 12.250" when the lane is
@@ -526,6 +616,25 @@ public:
             }
         apply_element_state(md_, cases.front(), N);
         return out;
+    }
+
+    // The forces beside the bending moment (ElementLayout::SpanForce) of
+    // element N at s in the arrangement of extreme e of table t (envelope or
+    // moving load): each case it takes at s, summed as its rows are.
+    template <class T>
+    std::vector<double> span_forces_of(std::int32_t N, const T& t, const Extreme& e, double s)
+    {
+        std::vector<bool> taken(cases.size() + positions.size(), false);
+        t.rows_taken(e, taken);
+        Rows at(taken.size());
+        for (std::size_t k = 0; k < taken.size(); ++k) {
+            if (!taken[k]) continue;
+            const CaseState<m>& st = k < cases.size() ? cases[k] : positions[k - cases.size()];
+            apply_element_state(md_, st, N);
+            at[k] = span_forces<K>(md_, N, layout, st, s);
+        }
+        apply_element_state(md_, cases.front(), N);
+        return t.arrangement_values(e, at, layout.span_width());
     }
 
     // The reactions at z, rotx, roty of support r (0 where free), per case.

@@ -82,6 +82,10 @@ concept ResultsKind = ElementKind<K> && requires(Model<K::m>& md, int N) {
     // The bending moment of the general solution along element N, with the
     // report's sign: M(0) is the moment at end i, M(LE) the one at end j.
     { Results<K>::moment(md, N) } -> std::same_as<Line>;
+    // The shear T = dM/ds and the torque Mt of the general solution along
+    // element N; at s = 0 and s = LE the report's values at ends i and j.
+    { Results<K>::shear(md, N) } -> std::same_as<Line>;
+    { Results<K>::torque(md, N) } -> std::same_as<Line>;
 };
 // clang-format on
 

@@ -87,17 +87,25 @@ nlohmann::ordered_json governs_json(const MovingTables<m>& t, const Extreme& e)
 }
 
 // The maximum and minimum of one quantity: value, concomitant values by
-// name, what governs.
+// name (each at its place in the row), what governs.
 template <class T>
-nlohmann::ordered_json bounds_json(const T& t, const Bounds& b, const std::vector<std::string>& names, std::size_t from)
+nlohmann::ordered_json bounds_json(const T& t, const Bounds& b, const std::vector<std::string>& names, const std::vector<std::size_t>& at)
 {
     using json = nlohmann::ordered_json;
     const auto one = [&](const Extreme& e) {
         json with = json::object();
-        for (std::size_t k = 0; k < names.size(); ++k) with[names[k]] = e.with[from + k];
+        for (std::size_t k = 0; k < names.size(); ++k) with[names[k]] = e.with[at[k]];
         return json{{"value", e.value}, {"with", with}, {"governs", governs_json(t, e)}};
     };
     return {{"max", one(b.max)}, {"min", one(b.min)}};
+}
+// The same with the concomitant values in a row from place from on.
+template <class T>
+nlohmann::ordered_json bounds_json(const T& t, const Bounds& b, const std::vector<std::string>& names, std::size_t from)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < names.size(); ++k) at.push_back(from + k);
+    return bounds_json(t, b, names, at);
 }
 
 // The extremes of every quantity of an envelope or a moving load, added to
@@ -131,14 +139,21 @@ void tables_json(nlohmann::ordered_json& j, Model<K::m>& md, CaseTables<K>& ct, 
         const auto& rows = et.prepare(er.rows, storage);
         json ends = json::object();
         for (std::size_t q = 0; q < L.end_names.size(); ++q)
-            ends[L.end_names[q]] = bounds_json(et, et.bounds(rows, L.end(q), L.end(0), L.end(L.end_names.size())), L.end_names, L.end(0));
+            ends[L.end_names[q]] = bounds_json(et, et.bounds(rows, L.end(q), L.end(0), L.end_with_to()), L.end_with_names, L.end_with);
         json st = json::array();
         for (std::size_t q = 0; q < ElementLayout::stations; ++q)
             st.push_back(bounds_json(et, et.bounds(rows, L.station(q), L.station(0), L.station(ElementLayout::stations)), stations,
                                      L.station(0)));
         const SpanBounds sb = et.span_bounds(rows, L, er.samples);
         const auto span = [&](const SpanExtreme& x) {
-            return json{{"M", x.peak.value}, {"s", x.peak.s}, {"governs", governs_json(et, x.extreme)}};
+            const std::vector<double> f = ct.span_forces_of(N, et, x.extreme, x.peak.s);
+            json j = {{"M", x.peak.value},
+                      {"s", x.peak.s},
+                      {"shear", json::array({f[ElementLayout::shear_i], f[ElementLayout::shear_j]})},
+                      {"torque", json::array({f[ElementLayout::torque_i], f[ElementLayout::torque_j]})}};
+            if constexpr (Results<K>::has_soil) j["compression"] = f[ElementLayout::compression];
+            j["governs"] = governs_json(et, x.extreme);
+            return j;
         };
         json element = {{"element", N},
                         {"general", std::move(ends)},

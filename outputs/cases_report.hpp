@@ -113,7 +113,7 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
             write_envelope_head(ets[e].envelope, texts[e]->out[EnvelopeText::head]);
         const std::string by = moving ? "veicolo, corsia e posizione" : "combinazione o casi";
         std::string names;
-        for (const std::string& n : L.end_names) names += (names.empty() ? "" : ", ") + n;
+        for (const std::string& n : L.end_with_names) names += (names.empty() ? "" : ", ") + n;
         texts[e]->out[EnvelopeText::nodes].line(
             "* INVILUPPO SPOSTAMENTI NODALI / nodo, variabile, max e min con (z,rotx,roty) concomitanti, " + by);
         texts[e]->out[EnvelopeText::ends].line("* INVILUPPO SOLLECITAZIONI ASTE (soluzione generale) / elemento, valore, max e min con (" +
@@ -122,7 +122,9 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
             "* INVILUPPO MOMENTI FLETTENTI / elemento, stazione (s=0,Le/4,Le/2,3*Le/4,Le), max e min con i momenti "
             "concomitanti alle cinque stazioni, " + by);
         texts[e]->out[EnvelopeText::span].line(
-            "* INVILUPPO MOMENTO FLETTENTE LUNGO L'ASTA / elemento, max e min, momento, ascissa s da i, " + by);
+            "* INVILUPPO MOMENTO FLETTENTE LUNGO L'ASTA / elemento, max e min, momento, ascissa s da i, taglio e momento "
+            "torcente concomitanti dal lato di i e dal lato di j (T(s-), T(s+), Mt(s-), Mt(s+))" +
+            std::string(Results<K>::has_soil ? ", pressione sul suolo" : "") + ", " + by);
         if constexpr (Results<K>::has_soil)
             texts[e]->out[EnvelopeText::pressure].line(
                 "* INVILUPPO PRESSIONE SUL SUOLO / elemento, stazione (s=0,Le/4,Le/2,3*Le/4,Le), max e min con le pressioni "
@@ -173,8 +175,8 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
                            ends << Int{N, 5} << " " << L.end_names[q]
                                 << std::string(4 - std::min<std::size_t>(4, L.end_names[q].size()), ' ');
                        },
-                       et.bounds(rows, L.end(q), L.end(0), L.end(L.end_names.size())), [&](const Extreme& x) {
-                           for (std::size_t k = 0; k < L.end_names.size(); ++k) ends << Fixed{x.with[L.end(k)], 12, 3};
+                       et.bounds(rows, L.end(q), L.end(0), L.end_with_to()), [&](const Extreme& x) {
+                           for (std::size_t k : L.end_with) ends << Fixed{x.with[k], 12, 3};
                        });
             Report& st = text.out[EnvelopeText::stations];
             for (std::size_t q = 0; q < ElementLayout::stations; ++q)
@@ -185,8 +187,9 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
             Report& sp = text.out[EnvelopeText::span];
             const SpanBounds sb = et.span_bounds(rows, L, er.samples);
             for (const SpanExtreme* x : {&sb.max, &sb.min}) {
-                sp << Int{N, 5} << (x == &sb.max ? " max" : " min") << Fixed{x->peak.value, 12, 3} << Fixed{x->peak.s, 10, 3} << "   "
-                   << et.governs(x->extreme);
+                sp << Int{N, 5} << (x == &sb.max ? " max" : " min") << Fixed{x->peak.value, 12, 3} << Fixed{x->peak.s, 10, 3};
+                for (double v : ct.span_forces_of(N, et, x->extreme, x->peak.s)) sp << Fixed{v, 12, 3};
+                sp << "   " << et.governs(x->extreme);
                 sp.end_line();
             }
             if constexpr (Results<K>::has_soil) {

@@ -27,4 +27,18 @@ Line Results<GrillageBeam>::moment(Model<3>& md, int N)
     return [SM0 = g.SM0, TI = g.TI, PNE](double s) { return (SM0 + TI * s) - (PNE * (s * s)) / 2; };
 }
 
+Line Results<GrillageBeam>::shear(Model<3>& md, int N)
+{
+    const GrillageBeam::GeneralForces g = GrillageBeam::general_forces(md.PA[N]);
+    const ELEM<3>& el = md.PA[N];
+    return [TI = g.TI, TJ = g.TJ, PNE = el.PNE, LE = el.LE](double s) { return s == LE ? TJ : TI - PNE * s; };
+}
+
+Line Results<GrillageBeam>::torque(Model<3>& md, int N)
+{
+    const GrillageBeam::GeneralForces g = GrillageBeam::general_forces(md.PA[N]);
+    const ELEM<3>& el = md.PA[N];
+    return [Mti = g.Mti, Mtj = g.Mtj, MTE = el.MTE, LE = el.LE](double s) { return s == LE ? Mtj : Mti - MTE * s; };
+}
+
 }  // namespace tvx

@@ -17,6 +17,10 @@ struct Results<GrillageBeam> {
 
     // M(s) = SM0 + TI*s - PNE*s^2/2.
     static Line moment(Model<3>& md, int N);
+
+    // T(s) = TI - PNE*s and Mt(s) = Mti - MTE*s; TJ and Mtj at s = LE.
+    static Line shear(Model<3>& md, int N);
+    static Line torque(Model<3>& md, int N);
 };
 
 }  // namespace tvx

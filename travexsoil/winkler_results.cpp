@@ -167,6 +167,22 @@ Line Results<WinklerBeam>::moment(Model<5>& md, int N)
     return [EJ, w = shape(md, N)](double s) { return -EJ * w.at(s)[2]; };
 }
 
+Line Results<WinklerBeam>::shear(Model<5>& md, int N)
+{
+    const WinklerBeam::GeneralForces g = WinklerBeam::general_forces(md, N);
+    const double EJ = md.PT[md.PA[N].KE].E * md.PT[md.PA[N].KE].JF;
+    return [EJ, w = shape(md, N), TI = g.TI, TJ = g.TJ, LE = md.PA[N].LE](double s) {
+        return s == 0 ? TI : s == LE ? TJ : -(EJ * w.at(s)[3]);
+    };
+}
+
+Line Results<WinklerBeam>::torque(Model<5>& md, int N)
+{
+    const WinklerBeam::GeneralForces g = WinklerBeam::general_forces(md, N);
+    const ELEM<5>& el = md.PA[N];
+    return [MTI = g.MTI, MTJ = g.MTJ, MTE = el.MTE, LE = el.LE](double s) { return s == LE ? MTJ : MTI - MTE * s; };
+}
+
 SoilLine Results<WinklerBeam>::soil(const Model<5>& md, int N)
 {
     const ELEM<5>& el = md.PA[N];

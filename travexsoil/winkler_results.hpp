@@ -59,6 +59,11 @@ struct Results<WinklerBeam> {
     // M(s) = -E*JF*w''(s).
     static Line moment(Model<5>& md, int N);
 
+    // T(s) = -E*JF*w'''(s) inside the element, TI and TJ at its ends;
+    // Mt(s) = MTI - MTE*s, MTJ at s = LE.
+    static Line shear(Model<5>& md, int N);
+    static Line torque(Model<5>& md, int N);
+
     // w(s), the soil's compression -KF*w(s) and the resultant of the soil's
     // force -KF*w(s) on the element.
     static SoilLine soil(const Model<5>& md, int N);

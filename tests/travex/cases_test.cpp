@@ -254,5 +254,96 @@ variable = { Q = 1.0 }
     EXPECT_NEAR(c.rows[1][c.layout.station(0)], 0.0, 1e-9);
 }
 
+// The span extremes of a beam 8 long on fork supports (held against twist)
+// with their concomitant shear and torque, against the closed forms: a
+// uniform q, the largest moment q L^2 / 8 at midspan with T = 0 and Mt = 0;
+// a force P and a couple C at a = 2 (b = 6), the moment P a b / L under
+// them with the shear P b / L on the side of end i and -P a / L on the side
+// of end j, and the torque C b / L and -C a / L; by rule the same times the
+// factor 1.5.
+TEST(LoadCases, SpanExtremesCarryTheShearAndTorqueOfTheirArrangementAtTheirAbscissa)
+{
+    const std::string data = data_file({slender}, {{0, 0, 0, 0, 0, 1, 1, 0}, {8, 0, 0, 0, 0, 1, 1, 0}}, {{1, 2}}, false);
+    const std::string toml = R"([[case]]
+name = "U"
+span = [ { element = 1, pne = -10.0 } ]
+[[case]]
+name = "P"
+point = [ { element = 1, a = 2.0, Fz = -100.0, Mt = 30.0 } ]
+[[combination]]
+name = "CU"
+factors = { U = 1.0 }
+[[combination]]
+name = "CP"
+factors = { P = 1.0 }
+[[envelope]]
+name = "EU"
+combinations = ["CU"]
+[[envelope]]
+name = "EP"
+combinations = ["CP"]
+[[envelope]]
+name = "R"
+variable = { P = 1.5 }
+)";
+    CasesInProcessRun<GrillageBeam> run(data, toml, {true, false, "travex", "test"});
+    ASSERT_EQ(run.status, 0) << run.console.output;
+    const nlohmann::json doc = nlohmann::json::parse(run.files.files.at("case.json"));
+    const double q = 10, L = 8, P = 100, C = 30, a = 2, b = 6;
+    struct Expected {
+        std::size_t envelope;
+        double f, M, s, Ti, Tj, Mti, Mtj;
+    };
+    for (const Expected& x : {Expected{0, 1, q * L * L / 8, 4, 0, 0, 0, 0}, Expected{1, 1, P * a * b / L, a, P * b / L, -P * a / L, C * b / L, -C * a / L},
+                              Expected{2, 1.5, P * a * b / L, a, P * b / L, -P * a / L, C * b / L, -C * a / L}}) {
+        const nlohmann::json& m = doc["envelopes"][x.envelope]["elements"][0]["moment"]["min"];
+        const std::string name = doc["envelopes"][x.envelope]["name"];
+        // Loads along -z: the moment and the shear on the side of end i
+        // come out negative (T = dM/ds).
+        EXPECT_NEAR(m["M"].get<double>(), -x.f * x.M, 1e-9 * x.M) << name;
+        EXPECT_NEAR(m["s"].get<double>(), x.s, 1e-9) << name;
+        EXPECT_NEAR(m["shear"][0].get<double>(), -x.f * x.Ti, 1e-9 * P) << name;
+        EXPECT_NEAR(m["shear"][1].get<double>(), -x.f * x.Tj, 1e-9 * P) << name;
+        EXPECT_NEAR(m["torque"][0].get<double>(), x.f * x.Mti, 1e-9 * C) << name;
+        EXPECT_NEAR(m["torque"][1].get<double>(), x.f * x.Mtj, 1e-9 * C) << name;
+    }
+    // The report's line: moment, abscissa, T(s-), T(s+), Mt(s-), Mt(s+), what governs.
+    std::string line = std::string("    1 min") + fixed(-1.5 * P * a * b / L, 12, 3) + fixed(a, 10, 3);
+    for (double v : {-1.5 * P * b / L, 1.5 * P * a / L, 1.5 * C * b / L, -1.5 * C * a / L}) line += fixed(v, 12, 3);
+    EXPECT_NE(run.report().find(line + "   1.500*P\r\n"), std::string::npos) << run.report();
+}
+
+// A beam 6 long fixed at both ends under a uniform q: every extreme of an
+// end force has the end moments beside it, q L^2 / 12 at both ends, with
+// the shears -q L / 2 and q L / 2 (T = dM/ds).
+TEST(LoadCases, EndForceExtremesCarryTheEndMomentsOfTheirArrangement)
+{
+    const std::string data = data_file({slender}, {{0, 0, 0, 0, 0, 1, 1, 1}, {6, 0, 0, 0, 0, 1, 1, 1}}, {{1, 2}}, false);
+    const std::string toml = R"([[case]]
+name = "U"
+span = [ { element = 1, pne = -10.0 } ]
+[[envelope]]
+name = "R"
+permanent = { U = [1.0, 1.0] }
+)";
+    CasesInProcessRun<GrillageBeam> run(data, toml, {true, false, "travex", "test"});
+    ASSERT_EQ(run.status, 0) << run.console.output;
+    const nlohmann::json doc = nlohmann::json::parse(run.files.files.at("case.json"));
+    const double q = 10, L = 6;
+    const nlohmann::json& general = doc["envelopes"][0]["elements"][0]["general"];
+    for (const char* end : {"TI", "TJ", "Mti", "Mtj"})
+        for (const char* bound : {"max", "min"}) {
+            const nlohmann::json& with = general[end][bound]["with"];
+            EXPECT_NEAR(with["TI"].get<double>(), -q * L / 2, 1e-9) << end << bound;
+            EXPECT_NEAR(with["TJ"].get<double>(), q * L / 2, 1e-9) << end << bound;
+            EXPECT_NEAR(with["MFI"].get<double>(), q * L * L / 12, 1e-9) << end << bound;
+            EXPECT_NEAR(with["MFJ"].get<double>(), q * L * L / 12, 1e-9) << end << bound;
+        }
+    std::string line = "    1 TI   max";
+    for (double v : {-q * L / 2, q * L / 2, 0.0, 0.0, q * L * L / 12, q * L * L / 12}) line += fixed(v, 12, 3);
+    EXPECT_NE(run.report().find(line + "   1.000*U\r\n"), std::string::npos) << run.report();
+    EXPECT_NE(run.report().find("max e min con (TI, TJ, Mti, Mtj, MFI, MFJ) concomitanti"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tvx::test

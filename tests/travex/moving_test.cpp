@@ -20,7 +20,9 @@ const ETYPE sec{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7};
 // axles of 150 and 100 1.2 apart. The absolute largest moment stands under
 // the heavier axle, the nearer to the resultant, when midspan halves the
 // distance between them: the resultant 250 lies 0.48 behind it, so the axle
-// stands at 5.24 and the moment there is 250 (5 - 0.24)^2 / 10.
+// stands at 5.24 and the moment there is 250 (5 - 0.24)^2 / 10. Beside it
+// the shear jumps under the axle, from -(131 - 100) on the side of end i to
+// the far reaction 119 on the side of end j.
 TEST(MovingLoads, TwoAxlesOnASimpleBeamGiveBarresLargestMoment)
 {
     const std::string data = data_file({sec}, {{0, 0, 0, 0, 0, 1, 1, 0}, {2.5, 0}, {5, 0}, {7.5, 0}, {10, 0, 0, 0, 0, 1, 1, 0}},
@@ -45,6 +47,7 @@ lanes = ["L"]
         std::size_t at = 0;
         std::int32_t element = 0;
         double s = 0;
+        Extreme governs;
         for (std::int32_t N = 1; N <= md.ne(); ++N) {
             const auto er = t.element_rows(N);
             MovingTables<3>::Storage storage;
@@ -55,6 +58,7 @@ lanes = ["L"]
                     at = x->extreme.combination;
                     element = N;
                     s = x->peak.s;
+                    governs = x->extreme;
                 }
         }
         const double M = 250 * (5 - 0.24) * (5 - 0.24) / 10;
@@ -63,6 +67,9 @@ lanes = ["L"]
         EXPECT_EQ(element, 3);
         EXPECT_NEAR(s, 0.24, 1e-12);
         EXPECT_EQ(mt.position_text(at), "V, L, 5.240");
+        const std::vector<double> f = t.span_forces_of(element, mt, governs, s);
+        EXPECT_NEAR(f[ElementLayout::shear_i], -31.0, 1e-9 * 250);
+        EXPECT_NEAR(f[ElementLayout::shear_j], 119.0, 1e-9 * 250);
     });
 }
 
@@ -197,6 +204,13 @@ factor = 1.35
             const SpanBounds b = et.span_bounds(et.prepare(er.rows, es), L, er.samples);
             EXPECT_NEAR(a.max.peak.value, b.max.peak.value, 1e-10 * (1 + std::fabs(b.max.peak.value))) << N;
             EXPECT_NEAR(a.min.peak.value, b.min.peak.value, 1e-10 * (1 + std::fabs(b.min.peak.value))) << N;
+            // The forces beside them, of the same position solved both ways.
+            for (const auto& [x, y] : {std::pair{&a.max, &b.max}, std::pair{&a.min, &b.min}}) {
+                if (x->extreme.combination != y->extreme.combination) continue;
+                const std::vector<double> fx = t.span_forces_of(N, mt, x->extreme, x->peak.s);
+                const std::vector<double> fy = t.span_forces_of(N, et, y->extreme, y->peak.s);
+                for (std::size_t i = 0; i < fy.size(); ++i) EXPECT_NEAR(fx[i], fy[i], 1e-10 * (1 + std::fabs(fy[i]))) << N << " " << i;
+            }
         }
         for (std::size_t r = 0; r < t.supports.size(); ++r) same(t.support_rows(r), 0, 3, "support");
         for (std::size_t p = 0; p < mt.rows.size(); ++p) {
@@ -204,6 +218,82 @@ factor = 1.35
             for (std::size_t r = 0; r < t.supports.size(); ++r) R += t.support_rows(r)[mt.rows[p]][0];
             EXPECT_NEAR(R + on_deck[p], 0.0, 1e-9) << p;
         }
+    });
+}
+
+
+// The arrangement of a span extreme, in every kind of table (a rule
+// envelope, an envelope over combinations, a moving load adding a rule
+// envelope), gives back the extreme's own sample and, at the ends, the end
+// forces of its rows: the forces beside a span extreme are those of the
+// arrangement that governs it.
+TEST(MovingLoads, SpanExtremesTakeTheForcesOfTheArrangementThatGovernsThem)
+{
+    const std::string toml = R"([[case]]
+name = "G"
+span = [ { element = 1, pne = -3.0, mte = 0.5 }, { element = 4, pne = -2.0 }, { element = 8, pne = -1.0 } ]
+[[case]]
+name = "Q"
+point = [ { element = 2, a = 1.5, Fz = -40.0, Mt = 4.0 }, { element = 5, a = 2.5, Fz = 25.0 } ]
+[[combination]]
+name = "C1"
+factors = { G = 1.35, Q = 1.5 }
+[[combination]]
+name = "C2"
+factors = { G = 1.0, Q = -1.5 }
+[[envelope]]
+name = "PERM"
+permanent = { G = [1.0, 1.35] }
+variable = { Q = 1.5 }
+[[envelope]]
+name = "COMB"
+combinations = ["C1", "C2"]
+[[vehicle]]
+name = "V"
+wheels = [ { dx = 0.0, dy = 0.0, Fz = -100.0 }, { dx = -2.0, dy = 0.5, Fz = -60.0 } ]
+[[lane]]
+name = "L"
+path = [ [0.0, 1.0], [8.0, 1.0] ]
+step = 0.5
+[[moving]]
+name = "M"
+vehicles = ["V"]
+lanes = ["L"]
+factor = 1.35
+add = ["PERM"]
+)";
+    with_case_tables<GrillageBeam>(small_deck(), toml, [&](Model<3>& md, CaseTables<GrillageBeam>& t) {
+        const ElementLayout& L = t.layout;
+        int at_samples = 0;
+        const auto check = [&](std::int32_t N, const auto& table, const auto& er, const SpanBounds& sb) {
+            const std::size_t width = er.rows.front().size();
+            for (const SpanExtreme* x : {&sb.max, &sb.min}) {
+                const std::vector<double> v = table.arrangement_values(x->extreme, er.rows, width);
+                if (x->peak.s == er.samples.s[x->peak.sample]) {
+                    EXPECT_EQ(v[L.sample(x->peak.sample)], x->peak.value) << N;
+                    ++at_samples;
+                }
+                const std::vector<double> i = t.span_forces_of(N, table, x->extreme, 0.0);
+                const std::vector<double> j = t.span_forces_of(N, table, x->extreme, md.PA[N].LE);
+                EXPECT_EQ(i[ElementLayout::shear_i], v[L.end(0)]) << N;
+                EXPECT_EQ(i[ElementLayout::shear_j], v[L.end(0)]) << N;
+                EXPECT_EQ(i[ElementLayout::torque_i], v[L.end(2)]) << N;
+                EXPECT_EQ(j[ElementLayout::shear_i], v[L.end(1)]) << N;
+                EXPECT_EQ(j[ElementLayout::torque_j], v[L.end(3)]) << N;
+            }
+        };
+        const EnvelopeTables<3> rule = t.envelope_tables(t.file.envelopes[0]);
+        const EnvelopeTables<3> over = t.envelope_tables(t.file.envelopes[1]);
+        const MovingTables<3> mt = t.moving_tables(t.file.movings[0]);
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            const auto er = t.element_rows(N);
+            Rows rs, os;
+            MovingTables<3>::Storage ms;
+            check(N, rule, er, rule.span_bounds(rule.prepare(er.rows, rs), L, er.samples));
+            check(N, over, er, over.span_bounds(over.prepare(er.rows, os), L, er.samples));
+            check(N, mt, er, mt.span_bounds(mt.prepare(er.rows, ms), L, er.samples));
+        }
+        EXPECT_GT(at_samples, 10);
     });
 }
 
