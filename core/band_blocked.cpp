@@ -46,6 +46,10 @@ using simd::store;
 constexpr int panel_size = 80;
 constexpr int sub_panel_sizes[] = {16, 4};
 
+// Rows per block: each thread takes whole row blocks, and a tile is one row
+// block high.
+constexpr int block_rows = 4;
+
 // One application of the pivot rows Na .. Nb to the target rows Ra .. Rb,
 // Ra = Nb + 1, all of whose entries lie in columns Ra .. c_end = Nb+BAND-1.
 struct Apply {
@@ -56,31 +60,44 @@ struct Apply {
     int Ra = 0;
     int Rb = 0;
     // The pivot rows' undivided entries u(N, c), c = Ra .. c_end, zero beyond
-    // their reach: U[(N - Na) * ldu + c - Ra], ldu = BAND - 1.
+    // their reach, in strips of L columns, the strip of columns
+    // Ra + L*j .. Ra + L*j + L-1 pivot after pivot: a tile reads each of
+    // its strips in one sweep, as the processor's prefetching expects.
     const double* U = nullptr;
-    // The multipliers C(N, I) = u(N, I) / d_N and whether the elimination
-    // applies them at all: C[(N - Na) * ldc + I - Ra], ldc = Rb - Ra + 1.
-    const double* C = nullptr;
-    const unsigned char* F = nullptr;
-    int ldu = 0;
-    int ldc = 0;
+    int L = 0;
 
     int pivots() const { return Nb - Na + 1; }
     int c_end() const { return Nb + BAND - 1; }
+    // Columns Ra .. c_end and up to L-1 beyond: zeros.
+    int strips() const { return (BAND - 1 + L - 1) / L; }
+    std::size_t strip_length() const { return static_cast<std::size_t>(pivots()) * static_cast<std::size_t>(L); }
     double* entry(int I, int c) const
     {
         return base + static_cast<std::ptrdiff_t>(I - 1) * BAND + static_cast<std::ptrdiff_t>(c - I);
     }
+    // u(Na + n, c).
+    const double* u(int n, int c) const
+    {
+        const int j = (c - Ra) / L;
+        return U + static_cast<std::size_t>(j) * strip_length() + static_cast<std::size_t>(n) * static_cast<std::size_t>(L) +
+               static_cast<std::size_t>(c - Ra - L * j);
+    }
 };
 
-// The work space of one application.
+// The packed pivot rows of one application.
 struct Packed {
     std::vector<double> U;
+};
+
+// The multipliers of the row block being updated, made by the thread that
+// updates it: C[n * block_rows + r] = u(Na+n, I0+r) / d_N, and F there
+// whether the elimination applies that multiplier at all.
+struct Multipliers {
     std::vector<double> C;
     std::vector<unsigned char> F;
 };
 
-void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int Na, int Nb, int Rb)
+void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int Na, int Nb, int Rb, int L)
 {
     ap.base = ST.row(1);
     ap.BAND = ST.band();
@@ -88,49 +105,44 @@ void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int Na, int Nb, int Rb)
     ap.Nb = Nb;
     ap.Ra = Nb + 1;
     ap.Rb = Rb;
-    ap.ldu = ap.BAND - 1;
-    ap.ldc = Rb - ap.Ra + 1;
-    const std::size_t np = static_cast<std::size_t>(ap.pivots());
-    pk.U.resize(np * static_cast<std::size_t>(ap.ldu));
-    pk.C.resize(np * static_cast<std::size_t>(ap.ldc));
-    pk.F.resize(np * static_cast<std::size_t>(ap.ldc));
+    ap.L = L;
+    pk.U.resize(static_cast<std::size_t>(ap.strips()) * ap.strip_length());
     ap.U = pk.U.data();
-    ap.C = pk.C.data();
-    ap.F = pk.F.data();
 }
 
-// Room for applications of up to np pivots to rows of ldu and ldc entries,
-// so that prepare() allocates nothing: the work space is taken before the
-// threads start, where a failed allocation can still be reported.
-void reserve(Packed& pk, int np, int ldu, int ldc)
+// Room for applications of up to np pivots, so that nothing is allocated
+// once the threads have started, where a failed allocation can still be
+// reported.
+void reserve(Packed& pk, int np, int BAND)
 {
-    const std::size_t n = static_cast<std::size_t>(np);
-    pk.U.reserve(n * static_cast<std::size_t>(ldu));
-    pk.C.reserve(n * static_cast<std::size_t>(ldc));
-    pk.F.reserve(n * static_cast<std::size_t>(ldc));
+    constexpr int widest_lanes = 4;
+    pk.U.reserve(static_cast<std::size_t>(np) * static_cast<std::size_t>(BAND + widest_lanes));
+}
+void allocate(Multipliers& m, int np)
+{
+    m.C.resize(static_cast<std::size_t>(np) * block_rows);
+    m.F.resize(static_cast<std::size_t>(np) * block_rows);
 }
 
-// Target entry (I, c), column by column: the fallback for rows too short
-// for a vector.
-void update_entry(const Apply& ap, int I, int c)
+// Target entry (I, c) of the row block at I0, column by column: rows and
+// columns too few for a vector.
+void update_entry(const Apply& ap, const Multipliers& m, int I0, int I, int c)
 {
     double a = *ap.entry(I, c);
     for (int n = std::max(0, c - ap.BAND + 1 - ap.Na); n < ap.pivots(); ++n) {
-        const std::size_t ci = static_cast<std::size_t>(n) * static_cast<std::size_t>(ap.ldc) + static_cast<std::size_t>(I - ap.Ra);
-        if (ap.F[ci]) a = a - ap.C[ci] * ap.U[static_cast<std::size_t>(n) * static_cast<std::size_t>(ap.ldu) + static_cast<std::size_t>(c - ap.Ra)];
+        const std::size_t ci = static_cast<std::size_t>(n) * block_rows + static_cast<std::size_t>(I - I0);
+        if (m.F[ci]) a = a - m.C[ci] * *ap.u(n, c);
     }
     *ap.entry(I, c) = a;
 }
 
-// Tiles of R rows by NV vectors of L lanes.
+// Tiles of block_rows rows by NV vectors of L lanes.
 struct Portable {
     static constexpr int L = 2;
-    static constexpr int R = 4;
     static constexpr int NV = 3;
 };
 struct Avx2 {
     static constexpr int L = 4;
-    static constexpr int R = 4;
     static constexpr int NV = 2;
 };
 
@@ -146,12 +158,6 @@ struct PrefixMasks {
 };
 constexpr PrefixMasks prefix_masks;
 
-// The tile of rows I0 .. I0+R-1 and columns c0 .. c0+W-1, W = NV*L, all
-// within c_end. Lanes left of column max(I, c_min) of their row I are not
-// target entries (a row starts at its diagonal; c_min marks the columns a
-// previous tile has done): they are loaded and stored back untouched. Those
-// left of a row's diagonal belong to the row above, in the same tile's rows,
-// beyond every pivot's reach.
 // Whether all R flags are set.
 template <int R>
 [[gnu::always_inline]] inline bool all_set(const unsigned char* F)
@@ -167,9 +173,17 @@ template <int R>
     }
 }
 
-template <class A, int R, int NV, bool Edge>
-[[gnu::always_inline]] inline void tile(const Apply& ap, int I0, int c0, int c_min)
+// The tile of rows I0 .. I0+R-1 and columns c0 .. c0+W-1, W = NV*L, c0 on
+// a strip's first column. Lanes left of a row's diagonal are not target
+// entries: they are loaded and stored back untouched (they belong to the row
+// above, in the same tile's rows, beyond every pivot's reach); so are the
+// lanes beyond c_end of the block's last tile, which no pivot reaches (the
+// entries of the next row of the block, or the row's own beyond the
+// panel's reach).
+template <class A, int NV, bool Edge>
+[[gnu::always_inline]] inline void tile(const Apply& ap, const Multipliers& mult, int I0, int c0)
 {
+    constexpr int R = block_rows;
     constexpr int L = A::L;
     constexpr int W = NV * L;
     static_assert(W <= max_tile_width);
@@ -184,13 +198,12 @@ template <class A, int R, int NV, bool Edge>
 #pragma GCC unroll 16
         for (int k = 0; k < NV; ++k) load(acc[r][k], p[r] + k * L);
     }
-    // An edge tile holds lanes that are not its rows' targets: left of a
-    // row's diagonal, or left of c_min.
+    // An edge tile holds lanes left of its rows' diagonals.
     vi valid[Edge ? R : 1][NV];
     if constexpr (Edge) {
 #pragma GCC unroll 16
         for (int r = 0; r < R; ++r) {
-            const int lo = std::max(I0 + r, c_min) - c0;
+            const int lo = std::max(I0 + r - c0, 0);
 #pragma GCC unroll 16
             for (int k = 0; k < NV; ++k) {
                 load(valid[r][k], &prefix_masks.m[lo][k * L]);
@@ -201,18 +214,17 @@ template <class A, int R, int NV, bool Edge>
     const int np = ap.pivots();
     const int n_first = std::max(0, c0 - ap.BAND + 1 - ap.Na);  // the first pivot that reaches the tile
     const int n_whole = c0 + W - ap.BAND - ap.Na;               // from here a pivot reaches every lane
-    const std::size_t ldu = static_cast<std::size_t>(ap.ldu);
-    const std::size_t ldc = static_cast<std::size_t>(ap.ldc);
-    const double* u = ap.U + static_cast<std::size_t>(n_first) * ldu + static_cast<std::size_t>(c0 - ap.Ra);
-    const double* C = ap.C + static_cast<std::size_t>(n_first) * ldc + static_cast<std::size_t>(I0 - ap.Ra);
-    const unsigned char* F = ap.F + static_cast<std::size_t>(n_first) * ldc + static_cast<std::size_t>(I0 - ap.Ra);
+    const std::size_t strip = ap.strip_length();
+    const double* u = ap.u(n_first, c0);
+    const double* C = mult.C.data() + static_cast<std::size_t>(n_first) * R;
+    const unsigned char* F = mult.F.data() + static_cast<std::size_t>(n_first) * R;
     // Pivots before n_fast reach only part of the tile: their products are
     // masked lane by lane, and so are all of an edge tile's.
     const int n_fast = Edge ? np : std::max(n_first, n_whole);
-    for (int n = n_first; n < np; ++n, u += ldu, C += ldc, F += ldc) {
+    for (int n = n_first; n < np; ++n, u += L, C += R, F += R) {
         vd uk[NV];
 #pragma GCC unroll 16
-        for (int k = 0; k < NV; ++k) load(uk[k], u + k * L);
+        for (int k = 0; k < NV; ++k) load(uk[k], u + k * strip);
         if (n >= n_fast && all_set<R>(F)) {
 #pragma GCC unroll 16
             for (int r = 0; r < R; ++r) {
@@ -250,149 +262,179 @@ template <class A, int R, int NV, bool Edge>
     }
 }
 
-// Columns I0 .. c_end of rows I0 .. I0+R-1 in tiles of NV vectors; the last
-// tile ends at c_end and leaves alone the columns its predecessor did.
 // Ask for the cache lines of the tile at rows I0 .. I0+R-1, columns
 // c .. c+W-1 while the current tile works: the walk down the rows of the
 // band is too irregular for the processor to foresee.
-template <int R, int W>
+template <int W>
 [[gnu::always_inline]] inline void prefetch_tile(const Apply& ap, int I0, int c)
 {
-    for (int r = 0; r < R; ++r) {
+    for (int r = 0; r < block_rows; ++r) {
         const double* p = ap.entry(I0 + r, c);
         __builtin_prefetch(p, 1);
         __builtin_prefetch(p + W - 1, 1);
     }
 }
 
-template <class A, int R, int NV>
-[[gnu::always_inline]] inline void strip(const Apply& ap, int I0)
+// Tile of one vector's width at c0, an edge tile where a row of the block
+// starts inside it.
+template <class A>
+[[gnu::always_inline]] inline void narrow_tile(const Apply& ap, const Multipliers& m, int I0, int c0)
 {
-    constexpr int W = NV * A::L;
+    if (c0 < I0 + block_rows - 1) {
+        tile<A, 1, true>(ap, m, I0, c0);
+    } else {
+        tile<A, 1, false>(ap, m, I0, c0);
+    }
+}
+
+// Columns I0 .. c_end of the full row block at I0 (on a strip's first
+// column) in tiles of NV vectors, then of one vector; the last columns,
+// fewer than a vector, in a tile reaching past c_end where the lanes beyond
+// are the block's own (its last row holds them all), else entry by entry.
+template <class A>
+[[gnu::always_inline]] inline void strip(const Apply& ap, const Multipliers& m, int I0)
+{
+    constexpr int R = block_rows;
+    constexpr int L = A::L;
+    constexpr int W = A::NV * L;
     const int c_end = ap.c_end();
-    // The first tiles hold lanes left of their rows' diagonals.
     int c0 = I0;
-    for (; c0 < I0 + R - 1 && c0 + W - 1 <= c_end; c0 += W) tile<A, R, NV, true>(ap, I0, c0, c0);
+    if (c0 + W - 1 <= c_end) {
+        tile<A, A::NV, true>(ap, m, I0, c0);
+        c0 += W;
+    }
     for (; c0 + W - 1 <= c_end; c0 += W) {
         if (c0 + 2 * W - 1 <= c_end) {
-            prefetch_tile<R, W>(ap, I0, c0 + W);
+            prefetch_tile<W>(ap, I0, c0 + W);
         } else if (I0 + 2 * R - 1 <= ap.Rb && I0 + R + W - 1 <= c_end) {
-            prefetch_tile<R, W>(ap, I0 + R, I0 + R);
+            prefetch_tile<W>(ap, I0 + R, I0 + R);
         }
-        tile<A, R, NV, false>(ap, I0, c0, c0);
+        tile<A, A::NV, false>(ap, m, I0, c0);
     }
-    if (c0 <= c_end) tile<A, R, NV, true>(ap, I0, c_end - W + 1, c0);
-}
-
-template <class A, int R>
-[[gnu::always_inline]] inline void rows(const Apply& ap, int I0)
-{
-    const int width = ap.c_end() - I0 + 1;
-    if (width >= A::NV * A::L) {
-        strip<A, R, A::NV>(ap, I0);
-    } else if (width >= A::L) {
-        strip<A, R, 1>(ap, I0);
+    for (; c0 + L - 1 <= c_end; c0 += L) narrow_tile<A>(ap, m, I0, c0);
+    if (c0 > c_end) return;
+    if (ap.BAND > L && c0 + L - 1 <= I0 + R - 1 + ap.BAND - 1) {
+        narrow_tile<A>(ap, m, I0, c0);
     } else {
         for (int I = I0; I < I0 + R; ++I)
-            for (int c = I; c <= ap.c_end(); ++c) update_entry(ap, I, c);
+            for (int c = std::max(c0, I); c <= c_end; ++c) update_entry(ap, m, I0, I, c);
     }
 }
 
-// Row block b of an application: rows Ra + R*b .. on, R of them or the
-// rows that are left.
+// The multipliers of the rows I0 .. I0+rows-1 for every pivot of the
+// application, and those the elimination applies written in place of the
+// entries they come from; no other thread reads those entries meanwhile (the
+// tiles take the pivot rows' entries from the packed strips).
 template <class A>
-[[gnu::always_inline]] inline void block(const Apply& ap, int b)
+[[gnu::always_inline]] inline void multipliers(const Apply& ap, Multipliers& m, int I0, int rows)
 {
-    const int I0 = ap.Ra + A::R * b;
-    if (I0 + A::R - 1 <= ap.Rb) {
-        rows<A, A::R>(ap, I0);
-    } else {
-        for (int I = I0; I <= ap.Rb; ++I) rows<A, 1>(ap, I);
-    }
-}
-
-// Fill the work space of an application from its pivot rows first .. last,
-// final by now, and replace the entries u(N, I) that the elimination divides
-// by their multipliers. Any split of the pivot rows among threads gives the
-// same result. The quotients of the entries that the elimination leaves
-// alone are computed too, and never used.
-template <class A>
-[[gnu::always_inline]] inline void pack(const Apply& ap, Packed& pk, int first, int last)
-{
+    constexpr int R = block_rows;
     constexpr int L = A::L;
     using vd = typename Lanes<L>::vd;
-    const int width = ap.c_end() - ap.Ra + 1;
-    const int targets = ap.Rb - ap.Ra + 1;
-    for (int N = first; N <= last; ++N) {
-        const std::size_t n = static_cast<std::size_t>(N - ap.Na);
+    for (int n = 0; n < ap.pivots(); ++n) {
+        const int N = ap.Na + n;
         double* const row = ap.entry(N, N);
-        double* const u = pk.U.data() + n * static_cast<std::size_t>(ap.ldu);
-        const int reached = std::max(0, N + ap.BAND - ap.Ra);  // columns Ra .. N+BAND-1
-        if (reached > 0) std::memcpy(u, row + (ap.Ra - N), static_cast<std::size_t>(reached) * sizeof(double));
-        std::fill(u + reached, u + width, 0.0);
-        double* const C = pk.C.data() + n * static_cast<std::size_t>(ap.ldc);
-        unsigned char* const F = pk.F.data() + n * static_cast<std::size_t>(ap.ldc);
+        double* const u = row + (I0 - N);
         const double d = row[0];
-        vd dv;
-        Lanes<L>::splat(dv, &d);
-        int i = 0;
-        for (; i + L <= targets; i += L) {
-            vd v;
-            load(v, u + i);
-            v = v / dv;
-            store(C + i, v);
+        double* const C = m.C.data() + static_cast<std::size_t>(n) * R;
+        unsigned char* const F = m.F.data() + static_cast<std::size_t>(n) * R;
+        const int reached = std::clamp(N + ap.BAND - I0, 0, rows);  // rows I0 .. I0+reached-1
+        if (reached == R) {
+            vd dv;
+            Lanes<L>::splat(dv, &d);
+#pragma GCC unroll 4
+            for (int i = 0; i < R; i += L) {
+                vd v;
+                load(v, u + i);
+                v = v / dv;
+                store(C + i, v);
+            }
+        } else {
+            for (int i = 0; i < reached; ++i) C[i] = u[i] / d;
         }
-        for (; i < targets; ++i) C[i] = u[i] / d;
-        for (i = 0; i < targets; ++i) {
+        for (int i = 0; i < R; ++i) {
             const bool applies = d != 0 && i < reached && u[i] != 0;
             F[i] = applies ? 1 : 0;
-            if (applies) row[ap.Ra + i - N] = C[i];
+            if (applies) u[i] = C[i];
         }
     }
 }
 
-void block_portable(const Apply& ap, int b) { block<Portable>(ap, b); }
-void pack_portable(const Apply& ap, Packed& pk, int first, int last) { pack<Portable>(ap, pk, first, last); }
+// Row block b of an application: rows Ra + block_rows*b .. on,
+// block_rows of them or the rows that are left.
+template <class A>
+[[gnu::always_inline]] inline void block(const Apply& ap, Multipliers& m, int b)
+{
+    const int I0 = ap.Ra + block_rows * b;
+    const int rows = std::min(block_rows, ap.Rb - I0 + 1);
+    multipliers<A>(ap, m, I0, rows);
+    if (rows == block_rows && ap.BAND > A::L) {
+        strip<A>(ap, m, I0);
+    } else {
+        for (int I = I0; I < I0 + rows; ++I)
+            for (int c = I; c <= ap.c_end(); ++c) update_entry(ap, m, I0, I, c);
+    }
+}
+
+// Fill the strips of an application from its pivot rows, final by now.
+template <class A>
+[[gnu::always_inline]] inline void pack(const Apply& ap, Packed& pk)
+{
+    constexpr int L = A::L;
+    double* out = pk.U.data();
+    for (int j = 0; j < ap.strips(); ++j) {
+        const int c = ap.Ra + L * j;
+        for (int N = ap.Na; N <= ap.Nb; ++N, out += L) {
+            const double* const row = ap.entry(N, N);
+            const int off = c - N;  // at least 1
+            if (off + L <= ap.BAND) {
+                std::memcpy(out, row + off, L * sizeof(double));
+            } else {
+                for (int l = 0; l < L; ++l) out[l] = off + l < ap.BAND ? row[off + l] : 0.0;
+            }
+        }
+    }
+}
+
+void block_portable(const Apply& ap, Multipliers& m, int b) { block<Portable>(ap, m, b); }
+void pack_portable(const Apply& ap, Packed& pk) { pack<Portable>(ap, pk); }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void block_avx2(const Apply& ap, int b) { block<Avx2>(ap, b); }
-__attribute__((target("avx2"))) void pack_avx2(const Apply& ap, Packed& pk, int first, int last)
-{
-    pack<Avx2>(ap, pk, first, last);
-}
+__attribute__((target("avx2"))) void block_avx2(const Apply& ap, Multipliers& m, int b) { block<Avx2>(ap, m, b); }
+__attribute__((target("avx2"))) void pack_avx2(const Apply& ap, Packed& pk) { pack<Avx2>(ap, pk); }
 #endif
 
 struct Kernel {
-    void (*run)(const Apply&, int);  // one row block
-    void (*pack)(const Apply&, Packed&, int, int);
-    int R;  // rows per block
+    void (*run)(const Apply&, Multipliers&, int);  // one row block
+    void (*pack)(const Apply&, Packed&);
+    int L;  // lanes per vector: the strips' width
 };
 
 Kernel kernel_of(BandKernel k)
 {
 #if defined(__x86_64__)
-    if (k == BandKernel::avx2) return {block_avx2, pack_avx2, Avx2::R};
+    if (k == BandKernel::avx2) return {block_avx2, pack_avx2, Avx2::L};
 #endif
     (void)k;
-    return {block_portable, pack_portable, Portable::R};
+    return {block_portable, pack_portable, Portable::L};
 }
 
-int blocks(const Apply& ap, int R) { return ap.Rb < ap.Ra ? 0 : (ap.Rb - ap.Ra + R) / R; }
+int blocks(const Apply& ap) { return ap.Rb < ap.Ra ? 0 : (ap.Rb - ap.Ra + block_rows) / block_rows; }
 
 // Pivots Na .. Nb applied to the rows Nb+1 .. Rb, one thread.
-void apply_serial(BandMatrix& ST, Packed& pk, const Kernel& kernel, int Na, int Nb, int Rb)
+void apply_serial(BandMatrix& ST, Packed& pk, Multipliers& m, const Kernel& kernel, int Na, int Nb, int Rb)
 {
     Apply ap;
-    prepare(ap, pk, ST, Na, Nb, Rb);
-    kernel.pack(ap, pk, Na, Nb);
-    for (int b = 0, nb = blocks(ap, kernel.R); b < nb; ++b) kernel.run(ap, b);
+    prepare(ap, pk, ST, Na, Nb, Rb, kernel.L);
+    kernel.pack(ap, pk);
+    for (int b = 0, nb = blocks(ap); b < nb; ++b) kernel.run(ap, m, b);
 }
 
 // Factorise rows N0 .. N1 within themselves, every entry of them final
 // afterwards: in blocks of sub_panel_sizes[level] rows, each factorised
 // within itself and applied to the rest; the smallest by the
 // element-by-element loop.
-void factor_rows(BandMatrix& ST, Packed& pk, const Kernel& kernel, int N0, int N1, std::size_t level)
+void factor_rows(BandMatrix& ST, Packed& pk, Multipliers& m, const Kernel& kernel, int N0, int N1, std::size_t level)
 {
     if (level == std::size(sub_panel_sizes)) {
         band_eliminate(ST, N0, N1, N1);
@@ -400,10 +442,20 @@ void factor_rows(BandMatrix& ST, Packed& pk, const Kernel& kernel, int N0, int N
     }
     for (int Na = N0; Na <= N1; Na += sub_panel_sizes[level]) {
         const int Nb = std::min(Na + sub_panel_sizes[level] - 1, N1);
-        factor_rows(ST, pk, kernel, Na, Nb, level + 1);
+        factor_rows(ST, pk, m, kernel, Na, Nb, level + 1);
         const int Rb = std::min(N1, Nb + ST.band() - 1);
-        if (Nb < Rb) apply_serial(ST, pk, kernel, Na, Nb, Rb);
+        if (Nb < Rb) apply_serial(ST, pk, m, kernel, Na, Nb, Rb);
     }
+}
+
+// The number of the calling thread in its team.
+int thread_index()
+{
+#if defined(_OPENMP)
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
 }
 
 }  // namespace
@@ -478,43 +530,44 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
     const int npanels = (NA + panel_size - 1) / panel_size;
     auto panel_first = [](int k) { return 1 + k * panel_size; };
     auto panel_last = [&](int k) { return std::min(NA, (k + 1) * panel_size); };
-    Packed inner;      // the sub-panels' work space: one thread at a time
-    Packed outer[2];   // panels k and k+1
+    if (threads > 1) threads = band_threads_for_load(threads);
+    Packed inner;     // the sub-panels' work space: one thread at a time
+    Packed outer[2];  // panels k and k+1
     Apply ap[2];
-    // A panel's rows and the band's columns right of a pivot; the sub-panels
-    // update the rest of their panel only.
     const int rows = std::min(NA, panel_size);
-    reserve(inner, std::min(rows, sub_panel_sizes[0]), BAND - 1, rows - 1);
-    for (Packed& pk : outer) reserve(pk, rows, BAND - 1, BAND - 1);
+    reserve(inner, std::min(rows, sub_panel_sizes[0]), BAND);
+    for (Packed& pk : outer) reserve(pk, rows, BAND);
+    std::vector<Multipliers> mult(static_cast<std::size_t>(threads));
+    for (Multipliers& m : mult) allocate(m, rows);
 
     // Factorise panel k and pack its update of the rows below.
-    auto start_panel = [&](int k) {
+    auto start_panel = [&](int k, Multipliers& m) {
         const int N0 = panel_first(k);
         const int N1 = panel_last(k);
-        factor_rows(ST, inner, kernel, N0, N1, 0);
+        factor_rows(ST, inner, m, kernel, N0, N1, 0);
         Apply& a = ap[k % 2];
-        prepare(a, outer[k % 2], ST, N0, N1, std::min(NA, N1 + ST.band() - 1));
-        kernel.pack(a, outer[k % 2], N0, N1);
+        prepare(a, outer[k % 2], ST, N0, N1, std::min(NA, N1 + ST.band() - 1), kernel.L);
+        kernel.pack(a, outer[k % 2]);
     };
 
-    if (threads > 1) threads = band_threads_for_load(threads);
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
+        Multipliers& m = mult[static_cast<std::size_t>(thread_index())];
 #pragma omp single
-        start_panel(0);
+        start_panel(0, m);
         for (int k = 0; k < npanels; ++k) {
             const Apply& a = ap[k % 2];
-            const int nb = blocks(a, kernel.R);
+            const int nb = blocks(a);
             // The row blocks that hold the next panel's rows.
-            const int next = k + 1 < npanels ? std::min(nb, (panel_last(k + 1) - a.Ra + kernel.R) / kernel.R) : 0;
+            const int next = k + 1 < npanels ? std::min(nb, (panel_last(k + 1) - a.Ra + block_rows) / block_rows) : 0;
 #pragma omp for schedule(dynamic)
-            for (int b = 0; b < next; ++b) kernel.run(a, b);
+            for (int b = 0; b < next; ++b) kernel.run(a, m, b);
             if (k + 1 < npanels) {
 #pragma omp single nowait
-                start_panel(k + 1);
+                start_panel(k + 1, m);
             }
 #pragma omp for schedule(dynamic) nowait
-            for (int b = next; b < nb; ++b) kernel.run(a, b);
+            for (int b = next; b < nb; ++b) kernel.run(a, m, b);
 #pragma omp barrier
         }
     }
