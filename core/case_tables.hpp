@@ -379,15 +379,19 @@ struct VehicleAt {
 };
 
 // One moving load of the case file, resolved to the rows: the rows of its
-// positions (after those of the cases), each taken with the factor and with
-// the cases and combinations it adds, and the envelopes it adds, each with
-// its extreme of the same sense. An extreme's combination is the index of
-// the position, its added the extremes of the envelopes added.
+// positions (after those of the cases), each taken with the factor (times
+// its lane's) and with the cases and combinations it adds, and the
+// envelopes it adds, each with its extreme of the same sense. One vehicle
+// at a time, an extreme's combination is the index of the position; with
+// every lane loaded at once, its taken are the positions chosen, lane by
+// lane. Its added are the extremes of the envelopes added.
 template <int m>
 struct MovingTables {
     Moving moving;
     std::vector<std::size_t> rows;
     std::vector<VehicleAt> at;
+    std::vector<double> factors;  // of the positions
+    std::vector<std::vector<std::size_t>> lanes;  // the positions on each lane of the moving load
     std::size_t off = 0;  // positions with a wheel off the deck
     std::vector<std::string> vehicle_names, lane_names;
     std::vector<Taken> added_cases;  // the cases added, with their factors
@@ -395,6 +399,7 @@ struct MovingTables {
 
     struct Storage {
         Rows rows;
+        std::vector<double> base;  // the cases added, when every lane is loaded at once
         std::vector<Rows> storage;
         std::vector<const Rows*> added;
     };
@@ -403,9 +408,12 @@ struct MovingTables {
         s.rows.clear();
         const std::size_t width = all.empty() ? 0 : all.front().size();
         std::vector<Taken> taken{{0, moving.factor}};
-        taken.insert(taken.end(), added_cases.begin(), added_cases.end());
-        for (std::size_t k : rows) {
-            taken.front().k = k;
+        if (moving.simultaneous)
+            s.base = combine(all, added_cases, width);
+        else
+            taken.insert(taken.end(), added_cases.begin(), added_cases.end());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            taken.front() = {rows[k], factors[k]};
             s.rows.push_back(combine(all, taken, width));
         }
         s.storage.resize(added.size());
@@ -416,7 +424,7 @@ struct MovingTables {
 
     Bounds bounds(const Storage& s, std::size_t q, std::size_t from, std::size_t to) const
     {
-        Bounds b = over_combinations(s.rows, q);
+        Bounds b = moving.simultaneous ? every_lane(s, q) : over_combinations(s.rows, q);
         for (std::size_t a = 0; a < added.size(); ++a) {
             const Bounds x = added[a].bounds(*s.added[a], q, from, to);
             add(b.max, x.max);
@@ -425,8 +433,9 @@ struct MovingTables {
         return b;
     }
 
-    // Each position at its own peak, the envelopes' extremes at every
-    // sample added to its line.
+    // One vehicle at a time, each position at its own peak; with every lane
+    // loaded, the arrangement of the worst sample at its own peak. The
+    // envelopes' extremes at every sample are added to the lines.
     SpanBounds span_bounds(const Storage& s, const ElementLayout& L, const Samples& at_s) const
     {
         std::vector<double> hi, lo;
@@ -442,7 +451,27 @@ struct MovingTables {
                     lo[j] = lo[j] + x[a][j].min.value;
                 }
             }
-        SpanBounds b = span_over_rows(s.rows, L, at_s, hi, lo);
+        SpanBounds b;
+        if (moving.simultaneous) {
+            for (std::size_t j = 0; j < at_s.s.size(); ++j) {
+                const Bounds y = every_lane(s, L.sample(j));
+                const double h = hi.empty() ? y.max.value : y.max.value + hi[j];
+                const double l = lo.empty() ? y.min.value : y.min.value + lo[j];
+                if (j == 0 || h > b.max.extreme.value) b.max.extreme = {h, {}, 0, y.max.taken, {}};
+                if (j == 0 || l < b.min.extreme.value) b.min.extreme = {l, {}, 0, y.min.taken, {}};
+            }
+            const auto peak = [&](SpanExtreme& e, const std::vector<double>& added_line, double sign) {
+                e.extreme.with = lanes_sum(s, e.extreme.taken);
+                std::vector<double> y(e.extreme.with.begin() + static_cast<std::ptrdiff_t>(L.sample(0)), e.extreme.with.end());
+                for (std::size_t j = 0; j < added_line.size(); ++j) y[j] = y[j] + added_line[j];
+                e.peak = span_peak(at_s.s, y, sign, at_s.corner);
+                e.extreme.value = e.peak.value;
+            };
+            peak(b.max, hi, 1);
+            peak(b.min, lo, -1);
+        } else {
+            b = span_over_rows(s.rows, L, at_s, hi, lo);
+        }
         for (std::size_t a = 0; a < added.size(); ++a) {
             b.max.extreme.added.push_back(x[a][b.max.peak.sample].max);
             b.min.extreme.added.push_back(x[a][b.min.peak.sample].min);
@@ -450,24 +479,33 @@ struct MovingTables {
         return b;
     }
 
-    // The rows position k takes, as prepare() sums them: its own with the
-    // factor, then the cases added.
+    // The rows position k takes, as prepare() sums them: its own with its
+    // factor, then (one vehicle at a time) the cases added.
     std::vector<Taken> arrangement(std::size_t k) const
     {
-        std::vector<Taken> taken{{rows[k], moving.factor}};
-        taken.insert(taken.end(), added_cases.begin(), added_cases.end());
+        std::vector<Taken> taken{{rows[k], factors[k]}};
+        if (!moving.simultaneous) taken.insert(taken.end(), added_cases.begin(), added_cases.end());
         return taken;
     }
-    // As EnvelopeTables: the position and the cases added, then the
-    // arrangement of each envelope added, its values added in turn.
+    // As EnvelopeTables: the position (with every lane loaded, the cases
+    // added, then each lane's position), then the arrangement of each
+    // envelope added, its values added in turn.
     void rows_taken(const Extreme& e, std::vector<bool>& taken) const
     {
-        for (const Taken& x : arrangement(e.combination)) taken[x.k] = true;
+        if (moving.simultaneous)
+            for (const Taken& x : added_cases) taken[x.k] = true;
+        for (std::size_t k : positions(e))
+            for (const Taken& x : arrangement(k)) taken[x.k] = true;
         for (std::size_t a = 0; a < e.added.size(); ++a) added[a].rows_taken(e.added[a], taken);
     }
     std::vector<double> arrangement_values(const Extreme& e, const Rows& all, std::size_t width) const
     {
-        std::vector<double> v = combine(all, arrangement(e.combination), width);
+        std::vector<double> v = combine(all, moving.simultaneous ? added_cases : arrangement(e.combination), width);
+        if (moving.simultaneous)
+            for (const Taken& x : e.taken) {
+                const std::vector<double> y = combine(all, arrangement(x.k), width);
+                for (std::size_t i = 0; i < width; ++i) v[i] = v[i] + y[i];
+            }
         for (std::size_t a = 0; a < e.added.size(); ++a) {
             const std::vector<double> x = added[a].arrangement_values(e.added[a], all, width);
             for (std::size_t i = 0; i < width; ++i) v[i] = v[i] + x[i];
@@ -476,10 +514,15 @@ struct MovingTables {
     }
 
     // "tandem, L1, 12.250" ("tandem, L1 ritorno, 12.250" when the lane is
-    // run backwards), then what each envelope added takes.
+    // run backwards), every lane's joined by " + " when they are loaded at
+    // once, then what each envelope added takes.
     std::string governs(const Extreme& e) const
     {
-        std::string s = position_text(e.combination);
+        std::string s;
+        if (moving.simultaneous)
+            for (const Taken& x : e.taken) s += (s.empty() ? "" : " + ") + position_text(x.k);
+        else
+            s = position_text(e.combination);
         for (std::size_t a = 0; a < e.added.size(); ++a) s += " + " + added[a].envelope.name + ": " + added[a].governs(e.added[a]);
         return s;
     }
@@ -488,6 +531,14 @@ struct MovingTables {
         const VehicleAt& p = at[k];
         return vehicle_names[p.vehicle] + ", " + lane_names[p.lane] + (p.back ? " ritorno, " : ", ") + fixed(p.along, 0, 3);
     }
+    // The positions that govern an extreme: one, or one per lane.
+    std::vector<std::size_t> positions(const Extreme& e) const
+    {
+        if (!moving.simultaneous) return {e.combination};
+        std::vector<std::size_t> out;
+        for (const Taken& x : e.taken) out.push_back(x.k);
+        return out;
+    }
 
 private:
     static void add(Extreme& e, const Extreme& x)
@@ -495,6 +546,35 @@ private:
         e.value = e.value + x.value;
         for (std::size_t i = 0; i < e.with.size(); ++i) e.with[i] = e.with[i] + x.with[i];
         e.added.push_back(x);
+    }
+
+    // Every lane loaded at once, each with the position of its vehicles that
+    // makes quantity q largest (smallest), the first on a tie; the cases
+    // added, then each lane's row in the order of the lanes.
+    Bounds every_lane(const Storage& s, std::size_t q) const
+    {
+        Bounds b;
+        for (const std::vector<std::size_t>& lane : lanes) {
+            std::size_t hi = lane.front(), lo = lane.front();
+            for (std::size_t k : lane) {
+                if (s.rows[k][q] > s.rows[hi][q]) hi = k;
+                if (s.rows[k][q] < s.rows[lo][q]) lo = k;
+            }
+            b.max.taken.push_back({hi, factors[hi]});
+            b.min.taken.push_back({lo, factors[lo]});
+        }
+        b.max.with = lanes_sum(s, b.max.taken);
+        b.min.with = lanes_sum(s, b.min.taken);
+        b.max.value = b.max.with[q];
+        b.min.value = b.min.with[q];
+        return b;
+    }
+    std::vector<double> lanes_sum(const Storage& s, const std::vector<Taken>& taken) const
+    {
+        std::vector<double> with = s.base;
+        for (const Taken& x : taken)
+            for (std::size_t i = 0; i < with.size(); ++i) with[i] = with[i] + s.rows[x.k][i];
+        return with;
     }
 };
 
@@ -650,14 +730,16 @@ public:
     {
         MovingTables<m> t;
         t.moving = mv;
-        const auto has = [](const std::vector<NameRef>& names, const std::string& n) {
-            return std::any_of(names.begin(), names.end(), [&](const NameRef& x) { return x.name == n; });
-        };
+        t.lanes.resize(mv.lanes.size());
         for (std::size_t k = 0; k < positions.size(); ++k) {
             const VehicleAt& at = position_at[k];
-            if (!has(mv.vehicles, file.vehicles[at.vehicle].name) || !has(mv.lanes, file.lanes[at.lane].name)) continue;
+            const std::string& lane = file.lanes[at.lane].name;
+            const auto g = std::find_if(mv.lanes.begin(), mv.lanes.end(), [&](const NameRef& x) { return x.name == lane; });
+            if (g == mv.lanes.end() || !has_name(mv.vehicles_on(lane), file.vehicles[at.vehicle].name)) continue;
+            t.lanes[static_cast<std::size_t>(g - mv.lanes.begin())].push_back(t.rows.size());
             t.rows.push_back(cases.size() + k);
             t.at.push_back(at);
+            t.factors.push_back(mv.factor * mv.lane_factor(lane));
             t.off = t.off + (at.off ? 1 : 0);
         }
         for (const Vehicle& v : file.vehicles) t.vehicle_names.push_back(v.name);
@@ -700,8 +782,9 @@ private:
         };
         std::vector<std::pair<std::size_t, std::size_t>> pairs;
         for (const Moving& mv : file.movings)
-            for (const NameRef& v : mv.vehicles)
+            for (const NameRef& v : mv.all_vehicles())
                 for (const NameRef& l : mv.lanes) {
+                    if (!has_name(mv.vehicles_on(l.name), v.name)) continue;
                     const std::pair<std::size_t, std::size_t> p{find(file.vehicles, v.name), find(file.lanes, l.name)};
                     if (std::find(pairs.begin(), pairs.end(), p) == pairs.end()) pairs.push_back(p);
                 }

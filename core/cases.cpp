@@ -165,10 +165,19 @@ LoadCase read_case(const std::string& file, const toml::table& t)
 
 Vehicle read_vehicle(const std::string& file, const toml::table& t)
 {
-    const Entry e(file, t, {"name", "wheels", "lane_load"});
+    const Entry e(file, t, {"name", "wheels", "lane_load", "convoy"});
     Vehicle v;
     v.name = e.name();
     v.at = e.at("name");
+    if (const toml::table* c = e.table("convoy")) {
+        const Entry x(file, *c, {"vehicles", "gap"});
+        if (e.get("wheels")) case_error(file, e.at("wheels"), "un convoglio ha le ruote dei suoi veicoli: \"wheels\" o \"convoy\"");
+        if (x.get("vehicles")) v.convoy = x.names(*x.get("vehicles"), "vehicles");
+        if (v.convoy.empty()) case_error(file, x.at(), "mancano i veicoli del convoglio (vehicles = [\"...\"])");
+        if (!x.get("gap")) case_error(file, x.at(), "manca \"gap\"");
+        v.gap = x.real("gap");
+        if (v.gap < 0) case_error(file, x.at("gap"), "distanza fra i veicoli del convoglio negativa");
+    }
     for (const toml::table* w : e.tables("wheels")) {
         const Entry x(file, *w, {"dx", "dy", "Fz"});
         v.wheels.push_back({x.real("dx"), x.real("dy"), x.real("Fz"), x.at()});
@@ -181,7 +190,7 @@ Vehicle read_vehicle(const std::string& file, const toml::table& t)
         v.lane_load_at = x.at();
         if (!(v.width > 0)) case_error(file, x.get("width") ? x.at("width") : x.at(), "larghezza del carico di corsia non positiva");
     }
-    if (v.wheels.empty() && !v.has_lane_load) case_error(file, v.at, "veicolo vuoto: nessuna ruota (wheels) ne' carico di corsia");
+    if (v.wheels.empty() && !v.has_lane_load && v.convoy.empty()) case_error(file, v.at, "veicolo vuoto: nessuna ruota (wheels) ne' carico di corsia");
     return v;
 }
 
@@ -219,7 +228,7 @@ Lane read_lane(const std::string& file, const toml::table& t)
 
 Moving read_moving(const std::string& file, const toml::table& t)
 {
-    const Entry e(file, t, {"name", "vehicles", "lanes", "factor", "add"});
+    const Entry e(file, t, {"name", "vehicles", "lanes", "factor", "add", "simultaneous", "per_lane"});
     Moving v;
     v.name = e.name();
     v.at = e.at("name");
@@ -230,6 +239,24 @@ Moving read_moving(const std::string& file, const toml::table& t)
     v.lanes = e.names(*e.get("lanes"), "lanes");
     if (const toml::node* a = e.get("add")) v.add = e.names(*a, "add");
     if (e.get("factor")) v.factor = e.real("factor");
+    if (const toml::node* b = e.get("simultaneous")) {
+        if (!b->is_boolean()) case_error(file, pos_of(b->source()), "\"simultaneous\" vale true oppure false");
+        v.simultaneous = *b->value<bool>();
+    }
+    for (const toml::table* l : e.tables("per_lane")) {
+        const Entry x(file, *l, {"lane", "vehicles", "factor"});
+        LaneLoading p;
+        const toml::node* n = x.get("lane");
+        if (!n) case_error(file, x.at(), "manca \"lane\"");
+        if (!n->is_string()) case_error(file, pos_of(n->source()), "\"lane\" deve essere il nome di una corsia");
+        p.lane = {*n->value<std::string>(), pos_of(n->source())};
+        if (const toml::node* w = x.get("vehicles")) {
+            p.vehicles = x.names(*w, "vehicles");
+            if (p.vehicles.empty()) case_error(file, pos_of(w->source()), "mancano i nomi di \"vehicles\" = [\"...\"]");
+        }
+        if (x.get("factor")) p.factor = x.real("factor");
+        v.per_lane.push_back(std::move(p));
+    }
     return v;
 }
 
@@ -411,6 +438,51 @@ void check_names(const CaseFile& cf)
         for (const NameRef& n : v.add)
             if (!cases.count(n.name) && !combinations.count(n.name) && !envelopes.count(n.name))
                 case_error(file, n.at, "caso, combinazione o inviluppo \"" + printable(n.name) + "\" inesistente");
+        std::set<std::string> loaded;
+        for (const NameRef& n : v.lanes)
+            if (v.simultaneous && !loaded.insert(n.name).second)
+                case_error(file, n.at, "corsia \"" + printable(n.name) + "\" ripetuta: caricate insieme, ogni corsia porta un veicolo");
+        std::set<std::string> given;
+        for (const LaneLoading& l : v.per_lane) {
+            if (std::none_of(v.lanes.begin(), v.lanes.end(), [&](const NameRef& n) { return n.name == l.lane.name; }))
+                case_error(file, l.lane.at, "la corsia \"" + printable(l.lane.name) + "\" non e' tra le corsie del carico mobile");
+            if (!given.insert(l.lane.name).second)
+                case_error(file, l.lane.at, "corsia \"" + printable(l.lane.name) + "\" ripetuta in \"per_lane\"");
+            for (const NameRef& n : l.vehicles)
+                if (!vehicles.count(n.name)) case_error(file, n.at, "veicolo \"" + printable(n.name) + "\" inesistente");
+        }
+    }
+    for (const Vehicle& v : cf.vehicles)
+        for (const NameRef& n : v.convoy) {
+            const auto w = std::find_if(cf.vehicles.begin(), cf.vehicles.end(), [&](const Vehicle& x) { return x.name == n.name; });
+            if (w == cf.vehicles.end()) case_error(file, n.at, "veicolo \"" + printable(n.name) + "\" inesistente");
+            if (!w->convoy.empty()) case_error(file, n.at, "il convoglio comprende il convoglio \"" + printable(n.name) + "\"");
+            if (w->has_lane_load)
+                case_error(file, n.at,
+                           "il veicolo \"" + printable(n.name) + "\" del convoglio ha un carico di corsia: va dato al convoglio");
+        }
+}
+
+// The wheels of every convoy: each vehicle's behind the one in front, its
+// first wheel (the largest dx) gap behind the other's last (the smallest).
+void form_convoys(CaseFile& cf)
+{
+    for (Vehicle& v : cf.vehicles) {
+        double shift = 0;
+        double last = 0;
+        for (std::size_t k = 0; k < v.convoy.size(); ++k) {
+            const Vehicle& w =
+                *std::find_if(cf.vehicles.begin(), cf.vehicles.end(), [&](const Vehicle& x) { return x.name == v.convoy[k].name; });
+            double front = w.wheels.front().dx;
+            double rear = front;
+            for (const Wheel& x : w.wheels) {
+                front = std::max(front, x.dx);
+                rear = std::min(rear, x.dx);
+            }
+            if (k > 0) shift = last - v.gap - front;
+            for (const Wheel& x : w.wheels) v.wheels.push_back({x.dx + shift, x.dy, x.Fz, x.at});
+            last = shift + rear;
+        }
     }
 }
 
@@ -468,6 +540,7 @@ CaseFile read_case_file(const std::string& file, std::string_view text)
     each("moving", [&](const toml::table& t) { cf.movings.push_back(read_moving(file, t)); });
     each("influence", [&](const toml::table& t) { cf.influences.push_back(read_influence(file, t)); });
     check_names(cf);
+    form_convoys(cf);
     return cf;
 }
 

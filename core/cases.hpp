@@ -111,6 +111,10 @@ struct Wheel {
     FilePos at;
 };
 
+// A vehicle: its wheels, or a convoy of other vehicles one behind the
+// other, the first wheel of each gap behind the last of the one in front
+// (the convoy's wheels, and its reference point that of the first vehicle,
+// once the file is read).
 struct Vehicle {
     std::string name;
     FilePos at;
@@ -118,6 +122,8 @@ struct Vehicle {
     bool has_lane_load = false;  // a load q per unit area over a strip of the width, centred on the lane
     double q = 0, width = 0;
     FilePos lane_load_at;
+    std::vector<NameRef> convoy;
+    double gap = 0;
 };
 
 // A polyline on the plan followed by a vehicle's reference point, in steps
@@ -132,11 +138,54 @@ struct Lane {
     bool both_directions = false;
 };
 
+inline bool has_name(const std::vector<NameRef>& names, const std::string& n)
+{
+    return std::any_of(names.begin(), names.end(), [&](const NameRef& x) { return x.name == n; });
+}
+
+// A lane of a moving load with vehicles or a factor of its own.
+struct LaneLoading {
+    NameRef lane;
+    std::vector<NameRef> vehicles;  // none: the moving load's
+    double factor = 1;
+};
+
+// A moving load: its vehicles on its lanes, one vehicle on one lane at a
+// time, or (simultaneous) every lane carrying one of its vehicles at once.
 struct Moving {
     std::string name;
     FilePos at;
     std::vector<NameRef> vehicles, lanes, add;
     double factor = 1;
+    bool simultaneous = false;
+    std::vector<LaneLoading> per_lane;
+
+    const LaneLoading* loading(const std::string& lane) const
+    {
+        for (const LaneLoading& l : per_lane)
+            if (l.lane.name == lane) return &l;
+        return nullptr;
+    }
+    // The vehicles run on a lane and the lane's factor.
+    const std::vector<NameRef>& vehicles_on(const std::string& lane) const
+    {
+        const LaneLoading* l = loading(lane);
+        return l && !l->vehicles.empty() ? l->vehicles : vehicles;
+    }
+    // Every vehicle it runs: its own, then those only lanes of their own name.
+    std::vector<NameRef> all_vehicles() const
+    {
+        std::vector<NameRef> out = vehicles;
+        for (const LaneLoading& l : per_lane)
+            for (const NameRef& v : l.vehicles)
+                if (!has_name(out, v.name)) out.push_back(v);
+        return out;
+    }
+    double lane_factor(const std::string& lane) const
+    {
+        const LaneLoading* l = loading(lane);
+        return l ? l->factor : 1.0;
+    }
 };
 
 // One quantity whose influence surface is asked for: at a node (z, rotx,

@@ -67,23 +67,36 @@ nlohmann::ordered_json governs_json(const EnvelopeTables<m>& t, const Extreme& e
     return {{"cases", cases}};
 }
 
-// The position of the vehicle that governs an extreme of a moving load, and
-// what each envelope it adds takes there.
+// The position of the vehicle that governs an extreme of a moving load (of
+// each lane's, with its factor, when every lane is loaded at once), and what
+// each envelope it adds takes there.
 template <int m>
 nlohmann::ordered_json governs_json(const MovingTables<m>& t, const Extreme& e)
 {
     using json = nlohmann::ordered_json;
-    const VehicleAt& p = t.at[e.combination];
+    const auto where = [&](std::size_t k) {
+        const VehicleAt& p = t.at[k];
+        return json{{"vehicle", t.vehicle_names[p.vehicle]},
+                    {"lane", t.lane_names[p.lane]},
+                    {"direction", p.back ? "backward" : "forward"},
+                    {"along", p.along},
+                    {"x", p.x},
+                    {"y", p.y}};
+    };
     json added = json::array();
     for (std::size_t a = 0; a < e.added.size(); ++a)
         added.push_back({{"envelope", t.added[a].envelope.name}, {"governs", governs_json(t.added[a], e.added[a])}});
-    return {{"vehicle", t.vehicle_names[p.vehicle]},
-            {"lane", t.lane_names[p.lane]},
-            {"direction", p.back ? "backward" : "forward"},
-            {"along", p.along},
-            {"x", p.x},
-            {"y", p.y},
-            {"added", added}};
+    if (!t.moving.simultaneous) {
+        json j = where(e.combination);
+        j["added"] = added;
+        return j;
+    }
+    json lanes = json::array();
+    for (const Taken& x : e.taken) {
+        json& l = lanes.emplace_back(where(x.k));
+        l["factor"] = x.factor;
+    }
+    return {{"lanes", lanes}, {"added", added}};
 }
 
 // The maximum and minimum of one quantity: value, concomitant values by
@@ -199,6 +212,7 @@ void moving_json(nlohmann::ordered_json& j, Model<K::m>& md, CaseTables<K>& ct, 
 {
     j["name"] = mt.moving.name;
     j["factor"] = mt.moving.factor;
+    j["simultaneous"] = mt.moving.simultaneous;
     j["positions"] = mt.rows.size();
     j["off_deck"] = mt.off;
     tables_json<K>(j, md, ct, mt);

@@ -67,7 +67,8 @@ inline void write_envelope_head(const Envelope& v, Report& out)
 }
 
 // The head of a moving load's tables: its vehicles and lanes, the factor,
-// what it adds, how many positions were solved and in how many of them a
+// the lanes with vehicles or a factor of their own, whether every lane is
+// loaded at once, what it adds, how many positions were solved and in how many of them a
 // wheel stood off the deck.
 template <int m>
 void write_moving_head(const MovingTables<m>& t, const CaseFile& cf, Report& out)
@@ -83,6 +84,12 @@ void write_moving_head(const MovingTables<m>& t, const CaseFile& cf, Report& out
             if (l.name == n.name) s += (s.empty() ? "" : ", ") + l.name + (l.both_directions ? " (due sensi)" : "");
     out.line("  corsie: " + s);
     out.line("  fattore: " + factor_text(mv.factor));
+    for (const LaneLoading& l : mv.per_lane) {
+        s.clear();
+        for (const NameRef& v : mv.vehicles_on(l.lane.name)) s += (s.empty() ? "" : ", ") + v.name;
+        out.line("  corsia " + l.lane.name + ": veicoli " + s + ", fattore " + factor_text(l.factor));
+    }
+    if (mv.simultaneous) out.line("  corsie caricate insieme: ciascuna con un veicolo nella sua posizione piu' sfavorevole");
     if (!mv.add.empty()) {
         s.clear();
         for (const NameRef& n : mv.add) s += (s.empty() ? "" : ", ") + n.name;

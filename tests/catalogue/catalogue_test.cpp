@@ -664,6 +664,7 @@ Bad bad_cases(const char* name, std::string toml, const std::string& line)
 }
 const std::string g2 = "[[case]]\nname = \"G2\"\n";
 const std::string lane = "[[lane]]\nname = \"L\"\npath = [ [0.0, 0.0], [8.0, 0.0] ]\n";
+const std::string truck = "[[vehicle]]\nname = \"T\"\nwheels = [ { Fz = -100.0 } ]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     CaseFile, Catalogue,
@@ -704,6 +705,35 @@ INSTANTIATE_TEST_SUITE_P(
                   lane + "[[vehicle]]\nname = \"T\"\nwheels = [ { Fz = -100.0 } ]\n[[moving]]\nname = \"M\"\nvehicles = [\"T\"]\n"
                          "lanes = [\"L\", \"L2\"]\n",
                   "10, colonna 15: corsia \"L2\" inesistente"),
+        bad_cases("PerLaneLaneNotOfTheMoving",
+                  lane + truck + "[[moving]]\nname = \"M\"\nvehicles = [\"T\"]\nlanes = [\"L\"]\nper_lane = [ { lane = \"L2\", factor = 0.8 } ]\n",
+                  "11, colonna 23: la corsia \"L2\" non e' tra le corsie del carico mobile"),
+        bad_cases("PerLaneUnknownVehicle",
+                  lane + truck + "[[moving]]\nname = \"M\"\nvehicles = [\"T\"]\nlanes = [\"L\"]\nper_lane = [ { lane = \"L\", vehicles = [\"X\"] } ]\n",
+                  "11, colonna 40: veicolo \"X\" inesistente"),
+        bad_cases("SimultaneousLaneTwice",
+                  lane + truck + "[[moving]]\nname = \"M\"\nvehicles = [\"T\"]\nlanes = [\"L\", \"L\"]\nsimultaneous = true\n",
+                  "10, colonna 15: corsia \"L\" ripetuta: caricate insieme, ogni corsia porta un veicolo"),
+        bad_cases("SimultaneousNotABoolean",
+                  lane + truck + "[[moving]]\nname = \"M\"\nvehicles = [\"T\"]\nlanes = [\"L\"]\nsimultaneous = 1\n",
+                  "11, colonna 16: \"simultaneous\" vale true oppure false"),
+        bad_cases("ConvoyGapNegative", truck + "[[vehicle]]\nname = \"C\"\nconvoy = { vehicles = [\"T\", \"T\"], gap = -1.0 }\n",
+                  "6, colonna 41: distanza fra i veicoli del convoglio negativa"),
+        bad_cases("ConvoyGapNotFinite", truck + "[[vehicle]]\nname = \"C\"\nconvoy = { vehicles = [\"T\"], gap = nan }\n",
+                  "6, colonna 36: \"gap\" non e' un numero finito"),
+        bad_cases("ConvoyUnknownVehicle", truck + "[[vehicle]]\nname = \"C\"\nconvoy = { vehicles = [\"T\", \"X\"], gap = 1.0 }\n",
+                  "6, colonna 29: veicolo \"X\" inesistente"),
+        bad_cases("ConvoyOfAConvoy",
+                  truck + "[[vehicle]]\nname = \"C\"\nconvoy = { vehicles = [\"T\"], gap = 1.0 }\n[[vehicle]]\nname = \"D\"\n"
+                          "convoy = { vehicles = [\"C\"], gap = 1.0 }\n",
+                  "9, colonna 24: il convoglio comprende il convoglio \"C\""),
+        bad_cases("ConvoyMemberWithALaneLoad",
+                  "[[vehicle]]\nname = \"Q\"\nlane_load = { q = -9.0, width = 3.0 }\n[[vehicle]]\nname = \"C\"\n"
+                  "convoy = { vehicles = [\"Q\"], gap = 1.0 }\n",
+                  "6, colonna 24: il veicolo \"Q\" del convoglio ha un carico di corsia: va dato al convoglio"),
+        bad_cases("ConvoyWithWheels",
+                  truck + "[[vehicle]]\nname = \"C\"\nwheels = [ { Fz = -1.0 } ]\nconvoy = { vehicles = [\"T\"], gap = 1.0 }\n",
+                  "6, colonna 10: un convoglio ha le ruote dei suoi veicoli: \"wheels\" o \"convoy\""),
         bad_cases("UnknownQuantity", "[[influence]]\nname = \"I\"\nquantity = \"bending\"\nelement = 1\ns = 1.0\n",
                   "3, colonna 12: grandezza sconosciuta: \"quantity\" vale z, rotx, roty, reaction, moment, shear oppure torque"),
         Bad{"SoilSettlementOnAFreeVariable", Program::travexsoil, two_soil_beams, "case", Setup::none, 217,

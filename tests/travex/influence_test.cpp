@@ -303,7 +303,7 @@ TEST(InfluenceSurface, WorstPositionsOfTwoAxlesOnASimpleBeam)
 {
     SimpleBeam b;
     CaseFile cf;
-    cf.vehicles.push_back({"asse doppio", {}, {{0, 0, -150, {}}, {-1.5, 0, -50, {}}}, false, 0, 0, {}});
+    cf.vehicles.push_back({"asse doppio", {}, {{0, 0, -150, {}}, {-1.5, 0, -50, {}}}, false, 0, 0, {}, {}, 0});
     cf.lanes.push_back({"L1", {}, {{0, 0}, {L, 0}}, {}, 0.25, {}, false});
     const std::vector<Surface> surfaces = influence_surfaces<GrillageBeam>(b.md(), {{InfluenceQuantity::moment, 0, 1, 2, 1.0}});
     const auto worst = worst_positions<GrillageBeam>(b.md(), cf, deck_plan(b.md()), surfaces);
@@ -346,7 +346,7 @@ TEST(InfluenceSurface, EveryPositionOfAVehicleOnAGeneratedSkewDeckGivesItsDirect
     const DeckPlan plan = deck_plan(md);
 
     CaseFile cf;
-    cf.vehicles.push_back({"tandem", {}, {{0, 0, -150, {}}, {0, 2, -150, {}}, {1.2, 0, -150, {}}, {1.2, 2, -150, {}}}, true, -9, 3, {}});
+    cf.vehicles.push_back({"tandem", {}, {{0, 0, -150, {}}, {0, 2, -150, {}}, {1.2, 0, -150, {}}, {1.2, 2, -150, {}}}, true, -9, 3, {}, {}, 0});
     const double t = std::tan(30.0 * 3.141592653589793 / 180);
     cf.lanes.push_back({"L1", {}, {{1.0 + 1.5 * t, 1.5}, {11.0 + 1.5 * t, 1.5}}, {}, 0.5, {}, true});
     cf.lanes.push_back({"L2", {}, {{3.0 + 4.4 * t, 4.4}, {9.0 + 4.4 * t, 4.4}}, {}, 0.75, {}, false});

@@ -1,9 +1,12 @@
-// Moving loads in whole runs of travex: a two-axle vehicle on a simple beam
-// against Barre's rule, and the envelopes of a vehicle run both ways across
-// a small deck against the same positions written as load cases, one by one.
+// Moving loads in whole runs of travex: a two-axle vehicle and a convoy on a
+// simple beam against Barre's rule, the envelopes of a vehicle run both ways
+// across a small deck against the same positions written as load cases, one
+// by one, and every lane loaded at once against each lane alone and against
+// the arrangement it names, written as a load case.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <sstream>
 
 #include "cases_check.hpp"
@@ -70,6 +73,65 @@ lanes = ["L"]
         const std::vector<double> f = t.span_forces_of(element, mt, governs, s);
         EXPECT_NEAR(f[ElementLayout::shear_i], -31.0, 1e-9 * 250);
         EXPECT_NEAR(f[ElementLayout::shear_j], 119.0, 1e-9 * 250);
+    });
+}
+
+// Two axles of 100 in a convoy of single axles 3 apart on the same beam: the
+// resultant lies midway, so the leading axle stands at 5 + 3/4 and the
+// moment under it is 200 (5 - 0.75)^2 / 10. A convoy's wheels follow its
+// first vehicle, each vehicle's first wheel gap behind the last of the one
+// in front.
+TEST(MovingLoads, AConvoyOfTwoAxlesGivesBarresLargestMoment)
+{
+    const std::string data = data_file({sec}, {{0, 0, 0, 0, 0, 1, 1, 0}, {2.5, 0}, {5, 0}, {7.5, 0}, {10, 0, 0, 0, 0, 1, 1, 0}},
+                                       {{1, 2}, {2, 3}, {3, 4}, {4, 5}}, false);
+    const std::string toml = R"([[vehicle]]
+name = "asse"
+wheels = [ { Fz = -100.0 } ]
+[[vehicle]]
+name = "tandem"
+wheels = [ { dx = 0.0, dy = 1.0, Fz = -10.0 }, { dx = 1.2, Fz = -10.0 } ]
+[[vehicle]]
+name = "due assi"
+convoy = { vehicles = ["asse", "asse"], gap = 3.0 }
+[[vehicle]]
+name = "misto"
+convoy = { vehicles = ["asse", "tandem", "asse"], gap = 5 }
+[[lane]]
+name = "L"
+path = [ [0.0, 0.0], [10.0, 0.0] ]
+step = 0.05
+[[moving]]
+name = "M"
+vehicles = ["due assi"]
+lanes = ["L"]
+)";
+    with_case_tables<GrillageBeam>(data, toml, [](Model<3>& md, CaseTables<GrillageBeam>& t) {
+        std::vector<std::array<double, 3>> wheels;
+        for (const Wheel& w : t.file.vehicles[3].wheels) wheels.push_back({w.dx, w.dy, w.Fz});
+        const std::vector<std::array<double, 3>> expected{{0, 0, -100}, {-6.2, 1, -10}, {-5, 0, -10}, {-11.2, 0, -100}};
+        EXPECT_EQ(wheels, expected);
+        const MovingTables<3> mt = t.moving_tables(t.file.movings[0]);
+        double best = 0;
+        std::size_t at = 0;
+        std::int32_t element = 0;
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            const auto er = t.element_rows(N);
+            MovingTables<3>::Storage storage;
+            const SpanBounds b = mt.span_bounds(mt.prepare(er.rows, storage), t.layout, er.samples);
+            if (std::fabs(b.min.peak.value) > std::fabs(best)) {
+                best = b.min.peak.value;
+                at = b.min.extreme.combination;
+                element = N;
+            }
+        }
+        const double M = 200 * (5 - 0.75) * (5 - 0.75) / 10;
+        EXPECT_NEAR(std::fabs(best), M, 1e-9 * M);
+        // Either axle may stand there: the leading one at 5.75 on element 3,
+        // or the trailing one at 4.25 on element 2 with the leading at 7.25.
+        const double along = element == 3 ? 5.75 : 7.25;
+        EXPECT_TRUE(element == 2 || element == 3) << element;
+        EXPECT_NEAR(mt.at[at].along, along, 1e-12);
     });
 }
 
@@ -224,7 +286,7 @@ factor = 1.35
 
 // The arrangement of a span extreme, in every kind of table (a rule
 // envelope, an envelope over combinations, a moving load adding a rule
-// envelope), gives back the extreme's own sample and, at the ends, the end
+// envelope, two lanes loaded at once adding it and a case), gives back the extreme's own sample and, at the ends, the end
 // forces of its rows: the forces beside a span extreme are those of the
 // arrangement that governs it.
 TEST(MovingLoads, SpanExtremesTakeTheForcesOfTheArrangementThatGovernsThem)
@@ -255,12 +317,25 @@ wheels = [ { dx = 0.0, dy = 0.0, Fz = -100.0 }, { dx = -2.0, dy = 0.5, Fz = -60.
 name = "L"
 path = [ [0.0, 1.0], [8.0, 1.0] ]
 step = 0.5
+[[lane]]
+name = "L2"
+path = [ [0.0, 4.0], [8.0, 4.0] ]
+step = 1.0
+both_directions = true
 [[moving]]
 name = "M"
 vehicles = ["V"]
 lanes = ["L"]
 factor = 1.35
 add = ["PERM"]
+[[moving]]
+name = "M2"
+vehicles = ["V"]
+lanes = ["L", "L2"]
+per_lane = [ { lane = "L2", factor = 0.8 } ]
+simultaneous = true
+factor = 1.35
+add = ["PERM", "G"]
 )";
     with_case_tables<GrillageBeam>(small_deck(), toml, [&](Model<3>& md, CaseTables<GrillageBeam>& t) {
         const ElementLayout& L = t.layout;
@@ -285,15 +360,218 @@ add = ["PERM"]
         const EnvelopeTables<3> rule = t.envelope_tables(t.file.envelopes[0]);
         const EnvelopeTables<3> over = t.envelope_tables(t.file.envelopes[1]);
         const MovingTables<3> mt = t.moving_tables(t.file.movings[0]);
+        const MovingTables<3> lanes = t.moving_tables(t.file.movings[1]);
         for (std::int32_t N = 1; N <= md.ne(); ++N) {
             const auto er = t.element_rows(N);
             Rows rs, os;
-            MovingTables<3>::Storage ms;
+            MovingTables<3>::Storage ms, ls;
             check(N, rule, er, rule.span_bounds(rule.prepare(er.rows, rs), L, er.samples));
             check(N, over, er, over.span_bounds(over.prepare(er.rows, os), L, er.samples));
             check(N, mt, er, mt.span_bounds(mt.prepare(er.rows, ms), L, er.samples));
+            check(N, lanes, er, lanes.span_bounds(lanes.prepare(er.rows, ls), L, er.samples));
         }
         EXPECT_GT(at_samples, 10);
+    });
+}
+
+// A vehicle of three wheels, some standing off the deck at the ends.
+const char* const three_wheels = R"([[vehicle]]
+name = "V"
+wheels = [ { dx = 0.0, dy = 0.0, Fz = -100.0 }, { dx = -2.0, dy = 2.0, Fz = -60.0 }, { dx = 1.0, dy = 1.5, Fz = -40.0 } ]
+)";
+const std::array<std::array<double, 3>, 3> three_wheel_loads{{{0.0, 0.0, -100.0}, {-2.0, 2.0, -60.0}, {1.0, 1.5, -40.0}}};
+
+// The small deck is symmetric about y = 3: with the vehicle on the edge
+// girders' lanes, each side by side with the other, every quantity's
+// extremes with both lanes loaded at once are the sums of each lane's
+// alone, the concomitant values too; on the middle girder the two lanes
+// give the same, so both give twice one.
+TEST(MovingLoads, TwoLanesLoadedAtOnceGiveTheSumOfEachAlone)
+{
+    const std::string toml = std::string(three_wheels) + R"([[vehicle]]
+name = "W"
+wheels = [ { dx = 0.0, dy = 0.0, Fz = -100.0 }, { dx = -2.0, dy = -2.0, Fz = -60.0 }, { dx = 1.0, dy = -1.5, Fz = -40.0 } ]
+[[lane]]
+name = "A"
+path = [ [0.0, 0.0], [8.0, 0.0] ]
+step = 1.0
+[[lane]]
+name = "B"
+path = [ [0.0, 6.0], [8.0, 6.0] ]
+step = 1.0
+[[moving]]
+name = "A"
+vehicles = ["V"]
+lanes = ["A"]
+[[moving]]
+name = "B"
+vehicles = ["W"]
+lanes = ["B"]
+[[moving]]
+name = "AB"
+vehicles = ["V"]
+lanes = ["A", "B"]
+per_lane = [ { lane = "B", vehicles = ["W"] } ]
+simultaneous = true
+)";
+    with_case_tables<GrillageBeam>(small_deck(), toml, [&](Model<3>& md, CaseTables<GrillageBeam>& t) {
+        const MovingTables<3> a = t.moving_tables(t.file.movings[0]);
+        const MovingTables<3> b = t.moving_tables(t.file.movings[1]);
+        const MovingTables<3> ab = t.moving_tables(t.file.movings[2]);
+        ASSERT_EQ(ab.rows.size(), a.rows.size() + b.rows.size());
+        const auto sums = [&](const Rows& rows, std::size_t from, std::size_t to, const char* what) {
+            MovingTables<3>::Storage sa, sb, sab;
+            const auto& ra = a.prepare(rows, sa);
+            const auto& rb = b.prepare(rows, sb);
+            const auto& rab = ab.prepare(rows, sab);
+            for (std::size_t q = from; q < to; ++q) {
+                const Bounds x = a.bounds(ra, q, from, to);
+                const Bounds y = b.bounds(rb, q, from, to);
+                const Bounds z = ab.bounds(rab, q, from, to);
+                for (const auto& [xa, yb, zab] : {std::tuple{&x.max, &y.max, &z.max}, std::tuple{&x.min, &y.min, &z.min}}) {
+                    EXPECT_NEAR(zab->value, xa->value + yb->value, 1e-12 * (1 + std::fabs(zab->value))) << what << " " << q;
+                    for (std::size_t i = from; i < to; ++i)
+                        EXPECT_NEAR(zab->with[i], xa->with[i] + yb->with[i], 1e-12 * (1 + std::fabs(zab->with[i]))) << what << " " << q;
+                    EXPECT_EQ(ab.governs(*zab), a.governs(*xa) + " + " + b.governs(*yb)) << what << " " << q;
+                }
+            }
+            return std::pair{a.bounds(ra, from, from, to), ab.bounds(rab, from, from, to)};
+        };
+        for (std::int32_t n = 1; n <= md.nn(); ++n) {
+            const auto [one, both] = sums(t.node_rows(n), 0, 3, "node");
+            if (n == 5) {
+                EXPECT_NEAR(both.min.value, 2 * one.min.value, 1e-12 * std::fabs(one.min.value));
+                EXPECT_LT(one.min.value, 0.0);
+            }
+        }
+        for (std::int32_t N = 1; N <= md.ne(); ++N) sums(t.element_rows(N).rows, t.layout.end(0), t.layout.sample(0), "element");
+        for (std::size_t r = 0; r < t.supports.size(); ++r) sums(t.support_rows(r), 0, 1, "support");
+    });
+}
+
+// Every lane loaded at once, with factors of their own and a case added:
+// each extreme and its concomitant values are those of the arrangement it
+// names (every lane's vehicle at its position), written by hand as one load
+// case, factors on its wheels, and solved directly; the bending moment's
+// extremes along a span are that arrangement's own peak.
+TEST(MovingLoads, LanesLoadedAtOnceGiveTheDirectSolveOfTheArrangementTheyName)
+{
+    const std::string toml = std::string(three_wheels) + R"([[vehicle]]
+name = "asse"
+wheels = [ { dx = 0.0, dy = 0.0, Fz = -80.0 } ]
+[[lane]]
+name = "L1"
+path = [ [0.0, 1.0], [8.0, 1.0] ]
+step = 2.0
+[[lane]]
+name = "L2"
+path = [ [0.0, 4.0], [8.0, 4.0] ]
+step = 2.0
+both_directions = true
+[[case]]
+name = "G"
+nodal = [ { node = 5, Fz = -30.0 } ]
+[[moving]]
+name = "M"
+vehicles = ["V"]
+lanes = ["L1", "L2"]
+factor = 1.35
+simultaneous = true
+per_lane = [ { lane = "L2", vehicles = ["V", "asse"], factor = 0.8 } ]
+add = ["G"]
+)";
+    struct Found {
+        std::vector<std::size_t> positions;
+        std::vector<double> with;
+        std::size_t from, to;
+    };
+    std::vector<Found> found;
+    std::map<std::vector<std::size_t>, std::size_t> arrangements;
+    std::vector<std::vector<double>> factors;
+    std::vector<VehicleAt> at;
+    with_case_tables<GrillageBeam>(small_deck(), toml, [&](Model<3>& md, CaseTables<GrillageBeam>& t) {
+        const MovingTables<3> mt = t.moving_tables(t.file.movings[0]);
+        ASSERT_EQ(mt.lanes.size(), 2U);
+        EXPECT_EQ(mt.lanes[0].size(), 5U);
+        EXPECT_EQ(mt.lanes[1].size(), 20U);
+        at = mt.at;
+        const auto keep = [&](const Rows& rows, std::size_t from, std::size_t to) {
+            MovingTables<3>::Storage s;
+            const auto& r = mt.prepare(rows, s);
+            for (std::size_t q = from; q < to; ++q) {
+                const Bounds b = mt.bounds(r, q, from, to);
+                for (const Extreme* e : {&b.max, &b.min}) {
+                    EXPECT_EQ(e->value, e->with[q]);
+                    const std::vector<std::size_t> p = mt.positions(*e);
+                    ASSERT_EQ(p.size(), 2U);
+                    EXPECT_EQ(mt.lanes[0].end(), std::find(mt.lanes[0].begin(), mt.lanes[0].end(), p[1]));
+                    if (arrangements.emplace(p, arrangements.size()).second) factors.push_back({e->taken[0].factor, e->taken[1].factor});
+                    found.push_back({p, e->with, from, to});
+                }
+            }
+        };
+        for (std::int32_t n = 1; n <= md.nn(); ++n) keep(t.node_rows(n), 0, 3);
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            const auto er = t.element_rows(N);
+            keep(er.rows, t.layout.end(0), t.layout.sample(0));
+            MovingTables<3>::Storage s;
+            const auto& r = mt.prepare(er.rows, s);
+            const SpanBounds sb = mt.span_bounds(r, t.layout, er.samples);
+            for (const auto& [x, sign] : {std::pair{&sb.max, 1.0}, std::pair{&sb.min, -1.0}}) {
+                ASSERT_EQ(x->extreme.taken.size(), 2U);
+                std::vector<double> line(er.samples.s.size());
+                for (std::size_t j = 0; j < line.size(); ++j) {
+                    double v = er.rows[1][t.layout.sample(j)];
+                    for (const Taken& k : x->extreme.taken) v = v + k.factor * er.rows[mt.rows[k.k]][t.layout.sample(j)];
+                    line[j] = v;
+                }
+                const SpanPeak peak = span_peak(er.samples.s, line, sign, er.samples.corner);
+                EXPECT_NEAR(x->peak.value, peak.value, 1e-10 * (1 + std::fabs(peak.value))) << N;
+                EXPECT_NEAR(x->peak.s, peak.s, 1e-10) << N;
+            }
+        }
+        for (std::size_t r = 0; r < t.supports.size(); ++r) keep(t.support_rows(r), 0, 3);
+    });
+    EXPECT_GT(arrangements.size(), 5U);
+
+    // Each arrangement found as a case: the wheels of both lanes' positions,
+    // each wheel's load times its lane's factor, and G.
+    std::vector<std::vector<std::size_t>> order(arrangements.size());
+    for (const auto& [p, k] : arrangements) order[k] = p;
+    std::string cases;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::vector<std::size_t>& p = order[k];
+        Entries e;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const VehicleAt& v = at[p[i]];
+            const double sense = v.back ? -1 : 1;
+            if (v.vehicle == 0)
+                for (const auto& [dx, dy, F] : three_wheel_loads) wheel_entries(v.x + (sense * dx), v.y + dy, factors[k][i] * F, e);
+            else
+                wheel_entries(v.x, v.y, factors[k][i] * -80.0, e);
+        }
+        cases += "[[case]]\nname = \"A" + std::to_string(k) + "\"\nnodal = [ " + e.nodal + "{ node = 5, Fz = -30.0 } ]\npoint = [ " +
+                 e.point + "]\n";
+    }
+    with_case_tables<GrillageBeam>(small_deck(), toml + cases, [&](Model<3>& md, CaseTables<GrillageBeam>& t) {
+        const auto row = [&](const Found& f, const Rows& rows) {
+            const std::vector<double>& direct = rows[2 + arrangements.at(f.positions)];
+            for (std::size_t i = f.from; i < f.to; ++i) EXPECT_NEAR(f.with[i], direct[i], 1e-10 * (1 + std::fabs(direct[i]))) << i;
+        };
+        std::size_t k = 0;
+        for (std::int32_t n = 1; n <= md.nn(); ++n) {
+            const Rows rows = t.node_rows(n);
+            for (int q = 0; q < 6; ++q) row(found[k++], rows);
+        }
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            const Rows rows = t.element_rows(N).rows;
+            for (std::size_t q = 0; q < 2 * (t.layout.sample(0) - t.layout.end(0)); ++q) row(found[k++], rows);
+        }
+        for (std::size_t r = 0; r < t.supports.size(); ++r) {
+            const Rows rows = t.support_rows(r);
+            for (int q = 0; q < 6; ++q) row(found[k++], rows);
+        }
+        EXPECT_EQ(k, found.size());
     });
 }
 
