@@ -19,17 +19,44 @@ namespace {
 
 const ETYPE sec{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7};
 
-// A beam 10 long on fork supports at its ends, in four elements, crossed by
-// axles of 150 and 100 1.2 apart. The absolute largest moment stands under
-// the heavier axle, the nearer to the resultant, when midspan halves the
-// distance between them: the resultant 250 lies 0.48 behind it, so the axle
-// stands at 5.24 and the moment there is 250 (5 - 0.24)^2 / 10. Beside it
-// the shear jumps under the axle, from -(131 - 100) on the side of end i to
-// the far reaction 119 on the side of end j.
+// A beam 10 long on fork supports at its ends, in four elements.
+std::string simple_beam()
+{
+    return data_file({sec}, {{0, 0, 0, 0, 0, 1, 1, 0}, {2.5, 0}, {5, 0}, {7.5, 0}, {10, 0, 0, 0, 0, 1, 1, 0}},
+                     {{1, 2}, {2, 3}, {3, 4}, {4, 5}}, false);
+}
+
+// The largest bending moment anywhere along the elements over the positions
+// of a moving load, by magnitude: where, and which position gives it.
+struct Largest {
+    double value = 0;
+    std::size_t at = 0;
+    std::int32_t element = 0;
+    double s = 0;
+    Extreme governs;
+};
+Largest largest_moment(const Model<3>& md, CaseTables<GrillageBeam>& t, const MovingTables<3>& mt)
+{
+    Largest best;
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        const auto er = t.element_rows(N);
+        MovingTables<3>::Storage storage;
+        const SpanBounds b = mt.span_bounds(mt.prepare(er.rows, storage), t.layout, er.samples);
+        for (const SpanExtreme* x : {&b.max, &b.min})
+            if (std::fabs(x->peak.value) > std::fabs(best.value)) best = {x->peak.value, x->extreme.combination, N, x->peak.s, x->extreme};
+    }
+    return best;
+}
+
+// The simple beam crossed by axles of 150 and 100 1.2 apart. The absolute
+// largest moment stands under the heavier axle, the nearer to the
+// resultant, when midspan halves the distance between them: the resultant
+// 250 lies 0.48 behind it, so the axle stands at 5.24 and the moment there
+// is 250 (5 - 0.24)^2 / 10. Beside it the shear jumps under the axle, from
+// -(131 - 100) on the side of end i to the far reaction 119 on the side of
+// end j.
 TEST(MovingLoads, TwoAxlesOnASimpleBeamGiveBarresLargestMoment)
 {
-    const std::string data = data_file({sec}, {{0, 0, 0, 0, 0, 1, 1, 0}, {2.5, 0}, {5, 0}, {7.5, 0}, {10, 0, 0, 0, 0, 1, 1, 0}},
-                                       {{1, 2}, {2, 3}, {3, 4}, {4, 5}}, false);
     const std::string toml = R"([[vehicle]]
 name = "V"
 wheels = [ { dx = 0.0, Fz = -150.0 }, { dx = -1.2, Fz = -100.0 } ]
@@ -42,49 +69,31 @@ name = "M"
 vehicles = ["V"]
 lanes = ["L"]
 )";
-    with_case_tables<GrillageBeam>(data, toml, [](Model<3>& md, CaseTables<GrillageBeam>& t) {
+    with_case_tables<GrillageBeam>(simple_beam(), toml, [](Model<3>& md, CaseTables<GrillageBeam>& t) {
         const MovingTables<3> mt = t.moving_tables(t.file.movings[0]);
         EXPECT_EQ(mt.rows.size(), 501U);
         EXPECT_EQ(mt.off, 60U);  // the rear axle behind the start
-        double best = 0;
-        std::size_t at = 0;
-        std::int32_t element = 0;
-        double s = 0;
-        Extreme governs;
-        for (std::int32_t N = 1; N <= md.ne(); ++N) {
-            const auto er = t.element_rows(N);
-            MovingTables<3>::Storage storage;
-            const SpanBounds b = mt.span_bounds(mt.prepare(er.rows, storage), t.layout, er.samples);
-            for (const SpanExtreme* x : {&b.max, &b.min})
-                if (std::fabs(x->peak.value) > std::fabs(best)) {
-                    best = x->peak.value;
-                    at = x->extreme.combination;
-                    element = N;
-                    s = x->peak.s;
-                    governs = x->extreme;
-                }
-        }
+        const Largest best = largest_moment(md, t, mt);
         const double M = 250 * (5 - 0.24) * (5 - 0.24) / 10;
-        EXPECT_NEAR(std::fabs(best), M, 1e-9 * M);
-        EXPECT_NEAR(mt.at[at].along, 5.24, 1e-12);
-        EXPECT_EQ(element, 3);
-        EXPECT_NEAR(s, 0.24, 1e-12);
-        EXPECT_EQ(mt.position_text(at), "V, L, 5.240");
-        const std::vector<double> f = t.span_forces_of(element, mt, governs, s);
+        EXPECT_NEAR(std::fabs(best.value), M, 1e-9 * M);
+        EXPECT_NEAR(mt.at[best.at].along, 5.24, 1e-12);
+        EXPECT_EQ(best.element, 3);
+        EXPECT_NEAR(best.s, 0.24, 1e-12);
+        EXPECT_EQ(mt.position_text(best.at), "V, L, 5.240");
+        const std::vector<double> f = t.span_forces_of(best.element, mt, best.governs, best.s);
         EXPECT_NEAR(f[ElementLayout::shear_i], -31.0, 1e-9 * 250);
         EXPECT_NEAR(f[ElementLayout::shear_j], 119.0, 1e-9 * 250);
     });
 }
 
-// Two axles of 100 in a convoy of single axles 3 apart on the same beam: the
-// resultant lies midway, so the leading axle stands at 5 + 3/4 and the
-// moment under it is 200 (5 - 0.75)^2 / 10. A convoy's wheels follow its
-// first vehicle, each vehicle's first wheel gap behind the last of the one
-// in front.
+// A convoy of two single axles of 100, 3 clear (so 3 apart), on the simple
+// beam: the resultant lies midway, so the leading axle stands at 5 + 3/4
+// and the moment under it is 200 (5 - 0.75)^2 / 10. A convoy's wheels
+// follow its first vehicle, each vehicle's first wheel (largest dx) gap
+// behind the last (smallest dx) of the one in front: an axle, a vehicle of
+// two wheels 1.2 apart and the axle again, 5 clear.
 TEST(MovingLoads, AConvoyOfTwoAxlesGivesBarresLargestMoment)
 {
-    const std::string data = data_file({sec}, {{0, 0, 0, 0, 0, 1, 1, 0}, {2.5, 0}, {5, 0}, {7.5, 0}, {10, 0, 0, 0, 0, 1, 1, 0}},
-                                       {{1, 2}, {2, 3}, {3, 4}, {4, 5}}, false);
     const std::string toml = R"([[vehicle]]
 name = "asse"
 wheels = [ { Fz = -100.0 } ]
@@ -106,32 +115,19 @@ name = "M"
 vehicles = ["due assi"]
 lanes = ["L"]
 )";
-    with_case_tables<GrillageBeam>(data, toml, [](Model<3>& md, CaseTables<GrillageBeam>& t) {
+    with_case_tables<GrillageBeam>(simple_beam(), toml, [](Model<3>& md, CaseTables<GrillageBeam>& t) {
         std::vector<std::array<double, 3>> wheels;
         for (const Wheel& w : t.file.vehicles[3].wheels) wheels.push_back({w.dx, w.dy, w.Fz});
         const std::vector<std::array<double, 3>> expected{{0, 0, -100}, {-6.2, 1, -10}, {-5, 0, -10}, {-11.2, 0, -100}};
         EXPECT_EQ(wheels, expected);
         const MovingTables<3> mt = t.moving_tables(t.file.movings[0]);
-        double best = 0;
-        std::size_t at = 0;
-        std::int32_t element = 0;
-        for (std::int32_t N = 1; N <= md.ne(); ++N) {
-            const auto er = t.element_rows(N);
-            MovingTables<3>::Storage storage;
-            const SpanBounds b = mt.span_bounds(mt.prepare(er.rows, storage), t.layout, er.samples);
-            if (std::fabs(b.min.peak.value) > std::fabs(best)) {
-                best = b.min.peak.value;
-                at = b.min.extreme.combination;
-                element = N;
-            }
-        }
+        const Largest best = largest_moment(md, t, mt);
         const double M = 200 * (5 - 0.75) * (5 - 0.75) / 10;
-        EXPECT_NEAR(std::fabs(best), M, 1e-9 * M);
+        EXPECT_NEAR(std::fabs(best.value), M, 1e-9 * M);
         // Either axle may stand there: the leading one at 5.75 on element 3,
         // or the trailing one at 4.25 on element 2 with the leading at 7.25.
-        const double along = element == 3 ? 5.75 : 7.25;
-        EXPECT_TRUE(element == 2 || element == 3) << element;
-        EXPECT_NEAR(mt.at[at].along, along, 1e-12);
+        EXPECT_TRUE(best.element == 2 || best.element == 3) << best.element;
+        EXPECT_NEAR(mt.at[best.at].along, best.element == 3 ? 5.75 : 7.25, 1e-12);
     });
 }
 
