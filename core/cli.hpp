@@ -64,8 +64,9 @@ try {
     if (cl.cases) cases.emplace(run, files, *cl.cases);
     if (cl.json || cl.svg || cases)
         run.after_output = [&] {
-            write_run_outputs<K>(run.model, cases ? &cases->cases : nullptr, console, run.outputs(),
-                                 {cl.json, cl.svg, program_name, version, run.threads()});
+            if (!write_run_outputs<K>(run.model, cases ? &cases->cases : nullptr, console, run.outputs(),
+                                      {cl.json, cl.svg, program_name, version, run.threads()}))
+                run.warned_after_output();
         };
     return run.run();
 } catch (const std::bad_alloc&) {

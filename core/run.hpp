@@ -112,6 +112,10 @@ public:
     // every result (further outputs, tests).
     std::function<void()> after_output;
 
+    // A warning that after_output said on the console: the run ends with
+    // status 1.
+    void warned_after_output() { output_warned_ = true; }
+
     // The outputs of the run: the report and every file that after_output
     // writes through it are put in place together at the end of the run.
     Outputs& outputs() { return outputs_; }
@@ -461,6 +465,7 @@ private:
     std::size_t report_non_finite_ = 0;
     std::int32_t dot_not_finite_ = 0;  // first refinement pass whose DOT was not finite
     bool data_warned_ = false;         // a warning about the data was said
+    bool output_warned_ = false;       // and one about the further outputs
     RunOptions opt_;
     std::vector<std::int32_t> labile_;
 };
@@ -500,6 +505,7 @@ int Run<K>::run()
         // results themselves were.
         trusted = finite && report_non_finite_text() && trusted;
         if (after_output) after_output();
+        trusted = !output_warned_ && trusted;
         in_stage("OUTPUT", [&] { outputs_.commit(); });
         con_.line(">>>....................................................>>>>>>>> End");
         ENDWORKAREA();

@@ -3,9 +3,12 @@
 // combinations and envelopes when there are any.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cases_json.hpp"
 #include "cases_report.hpp"
@@ -35,15 +38,33 @@ struct OutputParts {
     std::function<void(PlanDrawing&)> svg;
 };
 
+// False when the refinement of a case or of a vehicle's positions on a lane
+// did not converge; each is said on the console.
 template <CaseKind K>
-void write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSystem& fs, const OutputChoice& c,
+bool write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSystem& fs, const OutputChoice& c,
                        const OutputParts& parts)
 {
+    bool converged = true;
     std::optional<CaseTables<K>> tables;
     if (cf) {
         tables.emplace(md, *cf, c.threads);
         for (const CaseState<K::m>& st : tables->cases)
-            if (!st.converged) con.line("Attenzione il loop non converge! caso " + st.name);
+            if (!st.converged) {
+                con.line("Attenzione il loop non converge! caso " + st.name);
+                converged = false;
+            }
+        // The positions of a vehicle on a lane lie together, under its name
+        // and the lane's.
+        const std::vector<CaseState<K::m>>& at = tables->positions;
+        for (std::size_t first = 0, last = 0; first < at.size(); first = last) {
+            std::size_t failed = 0;
+            for (last = first; last < at.size() && at[last].name == at[first].name; ++last) failed += at[last].converged ? 0 : 1;
+            if (failed > 0) {
+                con.line("Attenzione il loop non converge! carico mobile " + at[first].name + ", " + std::to_string(failed) +
+                         (failed == 1 ? " posizione" : " posizioni"));
+                converged = false;
+            }
+        }
         write_cases_report<K>(md, *tables, fs, parts.report);
     }
     if (c.json)
@@ -56,19 +77,25 @@ void write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSy
             if (tables) add_envelope_views<K>(d, md, *tables);
             if (parts.svg) parts.svg(d);
         });
+    return converged;
 }
 
 // After the report, while the model holds the data file's results: solve
 // the cases of cf (if any) and its influence surfaces (where the kind has
-// them), and write every output chosen through fs.
+// them), and write every output chosen through fs. False when a solve did
+// not converge (said on the console): the run's results are then untrusted.
 template <CaseKind K>
-void write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSystem& fs, const OutputChoice& c)
+bool write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSystem& fs, const OutputChoice& c)
 {
     if constexpr (InfluenceKind<K>) {
         if (cf && !cf->influences.empty()) {
             const InfluenceResults<K> r = influence_results<K>(md, *cf);
+            bool converged = true;
             for (std::size_t q = 0; q < r.surfaces.size(); ++q)
-                if (!r.surfaces[q].converged) con.line("Attenzione il loop non converge! superficie di influenza " + cf->influences[q].name);
+                if (!r.surfaces[q].converged) {
+                    con.line("Attenzione il loop non converge! superficie di influenza " + cf->influences[q].name);
+                    converged = false;
+                }
             OutputParts parts;
             parts.report = [&](Report& out) {
                 out.line(cases_banner("SUPERFICI DI INFLUENZA"));
@@ -77,11 +104,10 @@ void write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSy
             };
             parts.json = [&](nlohmann::ordered_json& doc) { doc["influence"] = influence_json<K>(md, *cf, r); };
             parts.svg = [&](PlanDrawing& d) { add_influence_views<K>(d, md, *cf, r); };
-            write_run_outputs<K>(md, cf, con, fs, c, parts);
-            return;
+            return write_run_outputs<K>(md, cf, con, fs, c, parts) && converged;
         }
     }
-    write_run_outputs<K>(md, cf, con, fs, c, {});
+    return write_run_outputs<K>(md, cf, con, fs, c, {});
 }
 
 }  // namespace tvx

@@ -10,7 +10,7 @@ namespace tvx {
 
 extern template class CaseSolver<GrillageBeam>;
 extern template class CaseTables<GrillageBeam>;
-extern template void write_run_outputs<GrillageBeam>(Model<GrillageBeam::m>& md, const CaseFile* cf, Console& con, FileSystem& fs,
+extern template bool write_run_outputs<GrillageBeam>(Model<GrillageBeam::m>& md, const CaseFile* cf, Console& con, FileSystem& fs,
                                                      const OutputChoice& c);
 extern template nlohmann::ordered_json results_json<GrillageBeam>(Model<GrillageBeam::m>& md, std::string_view program,
                                                                   std::string_view version);

@@ -7,7 +7,7 @@ namespace tvx {
 template class Run<GrillageBeam>;
 template class CaseSolver<GrillageBeam>;
 template class CaseTables<GrillageBeam>;
-template void write_run_outputs<GrillageBeam>(Model<GrillageBeam::m>& md, const CaseFile* cf, Console& con, FileSystem& fs,
+template bool write_run_outputs<GrillageBeam>(Model<GrillageBeam::m>& md, const CaseFile* cf, Console& con, FileSystem& fs,
                                               const OutputChoice& c);
 template nlohmann::ordered_json results_json<GrillageBeam>(Model<GrillageBeam::m>& md, std::string_view program,
                                                            std::string_view version);

@@ -9,7 +9,7 @@ namespace tvx {
 
 extern template class CaseSolver<WinklerBeam>;
 extern template class CaseTables<WinklerBeam>;
-extern template void write_run_outputs<WinklerBeam>(Model<WinklerBeam::m>& md, const CaseFile* cf, Console& con, FileSystem& fs,
+extern template bool write_run_outputs<WinklerBeam>(Model<WinklerBeam::m>& md, const CaseFile* cf, Console& con, FileSystem& fs,
                                                     const OutputChoice& c);
 extern template nlohmann::ordered_json results_json<WinklerBeam>(Model<WinklerBeam::m>& md, std::string_view program,
                                                                  std::string_view version);

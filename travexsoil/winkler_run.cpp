@@ -7,7 +7,7 @@ namespace tvx {
 template class Run<WinklerBeam>;
 template class CaseSolver<WinklerBeam>;
 template class CaseTables<WinklerBeam>;
-template void write_run_outputs<WinklerBeam>(Model<WinklerBeam::m>& md, const CaseFile* cf, Console& con, FileSystem& fs,
+template bool write_run_outputs<WinklerBeam>(Model<WinklerBeam::m>& md, const CaseFile* cf, Console& con, FileSystem& fs,
                                              const OutputChoice& c);
 template nlohmann::ordered_json results_json<WinklerBeam>(Model<WinklerBeam::m>& md, std::string_view program,
                                                           std::string_view version);
