@@ -93,25 +93,37 @@ def png_pixels(path):
     stride = width * bpp
     rows, prev = [], bytearray(stride)
     for y in range(height):
-        filt = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if filt == 1:
-                line[i] = (line[i] + a) & 255
-            elif filt == 2:
-                line[i] = (line[i] + b) & 255
-            elif filt == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif filt == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        unfilter(raw[y * (stride + 1)], line, prev, bpp)
+        rows.append(list(zip(line[0::bpp], line[1::bpp], line[2::bpp])))
         prev = line
     return width, height, rows
+
+
+def unfilter(filt, line, prev, bpp):
+    """Undo a PNG row filter in place: line holds the filtered bytes of a row,
+    prev the bytes of the row above (zeros for the first)."""
+    n = len(line)
+    if filt == 1:  # Sub
+        for i in range(bpp, n):
+            line[i] = (line[i] + line[i - bpp]) & 255
+    elif filt == 2:  # Up: byte by byte sums, the carries between bytes dropped
+        low = int.from_bytes(b"\x7f" * n, "big")
+        x = int.from_bytes(line, "big")
+        p = int.from_bytes(prev, "big")
+        line[:] = (((x & low) + (p & low)) ^ ((x ^ p) & ~low)).to_bytes(n, "big")
+    elif filt == 3:  # Average
+        for i in range(bpp):
+            line[i] = (line[i] + prev[i] // 2) & 255
+        for i in range(bpp, n):
+            line[i] = (line[i] + (line[i - bpp] + prev[i]) // 2) & 255
+    elif filt == 4:  # Paeth: left neighbour a, above b, above left c
+        for i in range(bpp):
+            line[i] = (line[i] + prev[i]) & 255
+        for i in range(bpp, n):
+            a, b, c = line[i - bpp], prev[i], prev[i - bpp]
+            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
 
 
 def check_render(program, data, outdir, cases=None):
@@ -153,10 +165,8 @@ def check_render(program, data, outdir, cases=None):
     colours = set()
     inked = 0
     for row in rows:
-        for px in row:
-            colours.add(px)
-            if px != (255, 255, 255):
-                inked += 1
+        colours.update(row)
+        inked += len(row) - row.count((255, 255, 255))
     share = inked / (w * h)
     print(f"{png}: {w} x {h}, {len(colours)} colours, {100 * share:.1f}% not white")
     if len(colours) < 8 or share < 0.02:
