@@ -376,17 +376,19 @@ std::vector<BandKernel> kernels()
 // thread count. NA is never a multiple of the tile or the panel height.
 TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
 {
-    // The widest bands run at fewer thread counts, to keep the test quick
-    // in a Debug build.
+    // The widest bands run at fewer thread counts, and the widest on the
+    // best kernel only, to keep the test quick in a Debug build: they cross
+    // no tile, strip or panel edge that the narrower ones do not.
     struct Size {
         int NA;
         int BAND;
         std::vector<int> threads;
+        bool every_kernel = true;
     };
     const std::vector<int> all = {1, 2, 4, 8};
-    const Size sizes[] = {{1, 1, all},      {2, 2, all},      {13, 7, all},     {203, 7, all},
-                          {150, 16, all},   {261, 17, all},   {409, 45, all},   {333, 81, all},
-                          {517, 97, all},   {421, 161, all},  {437, 307, {1, 8}}, {611, 606, {4}}};
+    const Size sizes[] = {{1, 1, all},      {2, 2, all},        {13, 7, all},          {203, 7, all},
+                          {150, 16, all},   {261, 17, all},     {409, 45, all},        {333, 81, all},
+                          {517, 97, all},   {421, 161, all},    {437, 307, {1, 8}},    {611, 606, {4}, false}};
     const Kind kinds[] = {Kind::definite, Kind::integers, Kind::overflow, Kind::empty_rows};
     // Every thread count asked for, whatever the machine's load.
     test::set_environment("OMP_DYNAMIC", "false");
@@ -404,7 +406,7 @@ TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
             s.zero_pivots += f.zero_pivots;
             s.negative_pivots += f.negative_pivots;
             s.not_finite += f.not_finite;
-            for (BandKernel kernel : kernels()) {
+            for (BandKernel kernel : sz.every_kernel ? kernels() : std::vector<BandKernel>{band_kernel_best()}) {
                 for (int threads : sz.threads) {
                     SCOPED_TRACE(testing::Message() << (kernel == BandKernel::avx2 ? "avx2" : "portable") << ", " << threads
                                                     << " threads");
