@@ -515,13 +515,15 @@ struct MovingTables {
 
     // "tandem, L1, 12.250" ("tandem, L1 ritorno, 12.250" when the lane is
     // run backwards), every lane's joined by " + " when they are loaded at
-    // once, then what each envelope added takes.
+    // once ("nessuna corsia" when none makes it worse), then what each
+    // envelope added takes.
     std::string governs(const Extreme& e) const
     {
         std::string s;
-        if (moving.simultaneous)
+        if (moving.simultaneous) {
             for (const Taken& x : e.taken) s += (s.empty() ? "" : " + ") + position_text(x.k);
-        else
+            if (s.empty()) s = "nessuna corsia";
+        } else
             s = position_text(e.combination);
         for (std::size_t a = 0; a < e.added.size(); ++a) s += " + " + added[a].envelope.name + ": " + added[a].governs(e.added[a]);
         return s;
@@ -549,8 +551,9 @@ private:
     }
 
     // Every lane loaded at once, each with the position of its vehicles that
-    // makes quantity q largest (smallest), the first on a tie; the cases
-    // added, then each lane's row in the order of the lanes.
+    // makes quantity q largest (smallest), the first on a tie, or (adverse
+    // only) none where that position's value is not positive (negative); the
+    // cases added, then each lane's row in the order of the lanes.
     Bounds every_lane(const Storage& s, std::size_t q) const
     {
         Bounds b;
@@ -560,8 +563,8 @@ private:
                 if (s.rows[k][q] > s.rows[hi][q]) hi = k;
                 if (s.rows[k][q] < s.rows[lo][q]) lo = k;
             }
-            b.max.taken.push_back({hi, factors[hi]});
-            b.min.taken.push_back({lo, factors[lo]});
+            if (!moving.adverse_only || s.rows[hi][q] > 0) b.max.taken.push_back({hi, factors[hi]});
+            if (!moving.adverse_only || s.rows[lo][q] < 0) b.min.taken.push_back({lo, factors[lo]});
         }
         b.max.with = lanes_sum(s, b.max.taken);
         b.min.with = lanes_sum(s, b.min.taken);

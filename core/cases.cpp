@@ -228,7 +228,7 @@ Lane read_lane(const std::string& file, const toml::table& t)
 
 Moving read_moving(const std::string& file, const toml::table& t)
 {
-    const Entry e(file, t, {"name", "vehicles", "lanes", "factor", "add", "simultaneous", "per_lane"});
+    const Entry e(file, t, {"name", "vehicles", "lanes", "factor", "add", "simultaneous", "adverse_only", "per_lane"});
     Moving v;
     v.name = e.name();
     v.at = e.at("name");
@@ -239,10 +239,16 @@ Moving read_moving(const std::string& file, const toml::table& t)
     v.lanes = e.names(*e.get("lanes"), "lanes");
     if (const toml::node* a = e.get("add")) v.add = e.names(*a, "add");
     if (e.get("factor")) v.factor = e.real("factor");
-    if (const toml::node* b = e.get("simultaneous")) {
-        if (!b->is_boolean()) case_error(file, pos_of(b->source()), "\"simultaneous\" vale true oppure false");
-        v.simultaneous = *b->value<bool>();
-    }
+    const auto flag = [&](const char* key, bool& to) {
+        if (const toml::node* b = e.get(key)) {
+            if (!b->is_boolean()) case_error(file, pos_of(b->source()), "\"" + std::string(key) + "\" vale true oppure false");
+            to = *b->value<bool>();
+        }
+    };
+    flag("simultaneous", v.simultaneous);
+    flag("adverse_only", v.adverse_only);
+    if (v.adverse_only && !v.simultaneous)
+        case_error(file, e.at("adverse_only"), "\"adverse_only\" vale solo con le corsie caricate insieme (simultaneous = true)");
     for (const toml::table* l : e.tables("per_lane")) {
         const Entry x(file, *l, {"lane", "vehicles", "factor"});
         LaneLoading p;

@@ -151,13 +151,15 @@ struct LaneLoading {
 };
 
 // A moving load: its vehicles on its lanes, one vehicle on one lane at a
-// time, or (simultaneous) every lane carrying one of its vehicles at once.
+// time, or (simultaneous) every lane carrying one of its vehicles at once,
+// or (adverse_only too) every lane where its vehicle makes things worse.
 struct Moving {
     std::string name;
     FilePos at;
     std::vector<NameRef> vehicles, lanes, add;
     double factor = 1;
     bool simultaneous = false;
+    bool adverse_only = false;  // with simultaneous: a lane only where it makes the quantity worse
     std::vector<LaneLoading> per_lane;
 
     const LaneLoading* loading(const std::string& lane) const

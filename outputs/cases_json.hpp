@@ -213,6 +213,7 @@ void moving_json(nlohmann::ordered_json& j, Model<K::m>& md, CaseTables<K>& ct, 
     j["name"] = mt.moving.name;
     j["factor"] = mt.moving.factor;
     j["simultaneous"] = mt.moving.simultaneous;
+    j["adverse_only"] = mt.moving.adverse_only;
     j["positions"] = mt.rows.size();
     j["off_deck"] = mt.off;
     tables_json<K>(j, md, ct, mt);

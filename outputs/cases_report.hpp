@@ -89,7 +89,9 @@ void write_moving_head(const MovingTables<m>& t, const CaseFile& cf, Report& out
         for (const NameRef& v : mv.vehicles_on(l.lane.name)) s += (s.empty() ? "" : ", ") + v.name;
         out.line("  corsia " + l.lane.name + ": veicoli " + s + ", fattore " + factor_text(l.factor));
     }
-    if (mv.simultaneous) out.line("  corsie caricate insieme: ciascuna con un veicolo nella sua posizione piu' sfavorevole");
+    if (mv.simultaneous)
+        out.line(mv.adverse_only ? "  corsie caricate insieme: ciascuna con un veicolo nella sua posizione piu' sfavorevole, solo dove sfavorevole"
+                                 : "  corsie caricate insieme: ciascuna con un veicolo nella sua posizione piu' sfavorevole");
     if (!mv.add.empty()) {
         s.clear();
         for (const NameRef& n : mv.add) s += (s.empty() ? "" : ", ") + n.name;

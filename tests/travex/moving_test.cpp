@@ -381,7 +381,8 @@ const std::array<std::array<double, 3>, 3> three_wheel_loads{{{0.0, 0.0, -100.0}
 // girders' lanes, each side by side with the other, every quantity's
 // extremes with both lanes loaded at once are the sums of each lane's
 // alone, the concomitant values too; on the middle girder the two lanes
-// give the same, so both give twice one.
+// give the same, so both give twice one. Loaded only where adverse, the
+// extremes are the sums of the lanes that make them worse.
 TEST(MovingLoads, TwoLanesLoadedAtOnceGiveTheSumOfEachAlone)
 {
     const std::string toml = std::string(three_wheels) + R"([[vehicle]]
@@ -409,26 +410,51 @@ vehicles = ["V"]
 lanes = ["A", "B"]
 per_lane = [ { lane = "B", vehicles = ["W"] } ]
 simultaneous = true
+[[moving]]
+name = "AB dove sfavorevoli"
+vehicles = ["V"]
+lanes = ["A", "B"]
+per_lane = [ { lane = "B", vehicles = ["W"] } ]
+simultaneous = true
+adverse_only = true
 )";
     with_case_tables<GrillageBeam>(small_deck(), toml, [&](Model<3>& md, CaseTables<GrillageBeam>& t) {
         const MovingTables<3> a = t.moving_tables(t.file.movings[0]);
         const MovingTables<3> b = t.moving_tables(t.file.movings[1]);
         const MovingTables<3> ab = t.moving_tables(t.file.movings[2]);
+        const MovingTables<3> adverse = t.moving_tables(t.file.movings[3]);
         ASSERT_EQ(ab.rows.size(), a.rows.size() + b.rows.size());
+        int left_out = 0;
         const auto sums = [&](const Rows& rows, std::size_t from, std::size_t to, const char* what) {
-            MovingTables<3>::Storage sa, sb, sab;
+            MovingTables<3>::Storage sa, sb, sab, sad;
             const auto& ra = a.prepare(rows, sa);
             const auto& rb = b.prepare(rows, sb);
             const auto& rab = ab.prepare(rows, sab);
+            const auto& rad = adverse.prepare(rows, sad);
             for (std::size_t q = from; q < to; ++q) {
                 const Bounds x = a.bounds(ra, q, from, to);
                 const Bounds y = b.bounds(rb, q, from, to);
                 const Bounds z = ab.bounds(rab, q, from, to);
-                for (const auto& [xa, yb, zab] : {std::tuple{&x.max, &y.max, &z.max}, std::tuple{&x.min, &y.min, &z.min}}) {
+                const Bounds w = adverse.bounds(rad, q, from, to);
+                for (const auto& [xa, yb, zab, wad, sign] : {std::tuple{&x.max, &y.max, &z.max, &w.max, 1.0},
+                                                            std::tuple{&x.min, &y.min, &z.min, &w.min, -1.0}}) {
                     EXPECT_NEAR(zab->value, xa->value + yb->value, 1e-12 * (1 + std::fabs(zab->value))) << what << " " << q;
                     for (std::size_t i = from; i < to; ++i)
                         EXPECT_NEAR(zab->with[i], xa->with[i] + yb->with[i], 1e-12 * (1 + std::fabs(zab->with[i]))) << what << " " << q;
                     EXPECT_EQ(ab.governs(*zab), a.governs(*xa) + " + " + b.governs(*yb)) << what << " " << q;
+                    // Only where adverse: a lane whose best relieves the
+                    // quantity (or leaves it) is left empty.
+                    double value = 0;
+                    std::string governs;
+                    for (const auto& [one, table] : {std::pair{xa, &a}, std::pair{yb, &b}})
+                        if (sign * one->value > 0) {
+                            value = value + one->value;
+                            governs += (governs.empty() ? "" : " + ") + table->governs(*one);
+                        } else {
+                            ++left_out;
+                        }
+                    EXPECT_NEAR(wad->value, value, 1e-12 * (1 + std::fabs(value))) << what << " " << q;
+                    EXPECT_EQ(adverse.governs(*wad), governs.empty() ? "nessuna corsia" : governs) << what << " " << q;
                 }
             }
             return std::pair{a.bounds(ra, from, from, to), ab.bounds(rab, from, from, to)};
@@ -442,6 +468,7 @@ simultaneous = true
         }
         for (std::int32_t N = 1; N <= md.ne(); ++N) sums(t.element_rows(N).rows, t.layout.end(0), t.layout.sample(0), "element");
         for (std::size_t r = 0; r < t.supports.size(); ++r) sums(t.support_rows(r), 0, 1, "support");
+        EXPECT_GT(left_out, 20);
     });
 }
 
