@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "band.hpp"
+#include "band_multi.hpp"
 #include "grid.hpp"
 #include "timing.hpp"
 
@@ -96,8 +97,32 @@ void BM_BANDSOL(benchmark::State& state)
     time_bandsol(state, c.factors, c.b, c.NA, c.BAND);
 }
 
+// The solve of 100 right-hand sides at once on `threads` threads (with
+// OMP_DYNAMIC=false the threads asked for are started whatever the load):
+// the load cases' solve.
+void BM_BANDSOL_MULTI(benchmark::State& state)
+{
+    const BandCase& c = band_case(static_cast<int>(state.range(0)));
+    constexpr std::size_t cases = 100;
+    std::vector<std::vector<double>> S(cases);
+    std::vector<double*> rhs;
+    std::vector<double> DOT(cases);
+    for (auto _ : state) {
+        state.PauseTiming();
+        rhs.clear();
+        for (std::size_t k = 0; k < cases; ++k) {
+            S[k].assign(static_cast<std::size_t>(c.NA), 0.0);
+            for (int p = 1; p <= c.NA; ++p) S[k][static_cast<std::size_t>(p - 1)] = c.b[p] * static_cast<double>(k + 1);
+            rhs.push_back(S[k].data());
+        }
+        state.ResumeTiming();
+        BANDSOL_MULTI(c.factors, rhs, DOT, c.NA, c.BAND, static_cast<int>(state.range(1)));
+    }
+}
+
 BENCHMARK(BM_BANDDEC)->ArgName("n")->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BANDSOL)->ArgName("n")->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BANDSOL_MULTI)->ArgNames({"n", "threads"})->ArgsProduct({{100}, {1, 4, 13}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tvx::bench

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #if defined(_OPENMP)
@@ -29,20 +30,11 @@ using simd::store;
 // of a zero S[N], the update is not made either (the old bits are kept: a
 // product with zero would change the sign of a zero or turn an infinity into
 // a NaN).
-template <int L, int V>
-[[gnu::always_inline]] inline void forward_block(const double* r, int last, double* xN, std::size_t ld)
+template <int L, int V, bool masked>
+[[gnu::always_inline]] inline void forward_rows(const double* r, int last, const typename Lanes<L>::vd* x,
+                                                const typename Lanes<L>::vi* keep, double* xI, std::size_t ld)
 {
     using vd = typename Lanes<L>::vd;
-    using vi = typename Lanes<L>::vi;
-    const vd zero{};
-    vd x[V];
-    vi keep[V];
-#pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) {
-        load(x[v], xN + v * L);
-        keep[v] = (vi)(x[v] == zero);
-    }
-    double* xI = xN + ld;
     for (int M = 2; M <= last; ++M, xI += ld) {
         vd l;
         Lanes<L>::splat(l, r + M - 1);
@@ -51,10 +43,37 @@ template <int L, int V>
             vd a;
             load(a, xI + v * L);
             const vd updated = a - x[v] * l;
-            a = (vd)(((vi)a & keep[v]) | ((vi)updated & ~keep[v]));
+            if constexpr (masked)
+                a = (vd)(((typename Lanes<L>::vi)a & keep[v]) | ((typename Lanes<L>::vi)updated & ~keep[v]));
+            else
+                a = updated;
             store(xI + v * L, a);
         }
     }
+}
+
+template <int L, int V>
+[[gnu::always_inline]] inline void forward_block(const double* r, int last, double* xN, std::size_t ld)
+{
+    using vd = typename Lanes<L>::vd;
+    using vi = typename Lanes<L>::vi;
+    const vd zero{};
+    vd x[V];
+    vi keep[V];
+    vi any{};
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+        load(x[v], xN + v * L);
+        keep[v] = (vi)(x[v] == zero);
+        any = any | keep[v];
+    }
+    bool skips = false;
+    for (int k = 0; k < L; ++k) skips = skips || any[k] != 0;
+    // Where no lane is skipped the blend is left out: the same values.
+    if (skips)
+        forward_rows<L, V, true>(r, last, x, keep, xN + ld, ld);
+    else
+        forward_rows<L, V, false>(r, last, x, keep, xN + ld, ld);
 }
 
 // Back substitution of the row of N: C = X[N] / d_N, DOT = DOT + C * X[N],
@@ -120,7 +139,8 @@ template <int L>
 
 using Sweeps = void (*)(const BandMatrix&, double*, double*, std::size_t, int, int, std::size_t, std::size_t);
 
-void sweeps_portable(const BandMatrix& ST, double* X, double* dot, std::size_t ld, int NA, int BAND, std::size_t v0, std::size_t v1)
+void sweeps_portable(const BandMatrix& ST, double* X, double* dot, std::size_t ld, int NA, int BAND, std::size_t v0,
+                     std::size_t v1)
 {
     sweeps<2>(ST, X, dot, ld, NA, BAND, v0 / 2, v1 / 2);
 }
@@ -142,7 +162,8 @@ void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<d
 
 // The right-hand sides are shared among the threads in runs of whole cache
 // lines: each thread sweeps the whole band for its own, whose values no
-// other thread touches, so the bits do not depend on the threads.
+// other thread touches, so the bits do not depend on the threads. Gathering
+// them side by side and handing the solutions back is shared by rows.
 void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<double> DOT, int NA, int BAND, int threads,
                    BandKernel kernel)
 {
@@ -152,9 +173,9 @@ void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<d
     const std::size_t rows = static_cast<std::size_t>(NA > 0 ? NA : 0);
     constexpr std::size_t line = 8;  // doubles in a cache line
     const std::size_t ld = (n + line - 1) / line * line;
-    std::vector<double> X(rows * ld, 0.0);
-    for (std::size_t c = 0; c < n; ++c)
-        for (std::size_t p = 0; p < rows; ++p) X[p * ld + c] = S[c][p];
+    // Every entry is written by the gathering, the lanes beyond the
+    // right-hand sides with zeros.
+    const std::unique_ptr<double[]> X(new double[rows * ld]);
     std::vector<double> dot(ld, 0.0);
 
     Sweeps run = sweeps_portable;
@@ -163,11 +184,24 @@ void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<d
 #else
     (void)kernel;
 #endif
-    // Shares of four lines at least, for the blocks of vectors; split among
+    // Shares of two lines at least, for the blocks of vectors; split among
     // the threads the runtime gives.
     const std::size_t lines = ld / line;
-    threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), std::max<std::size_t>(1, lines / 4)));
+    threads = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), std::max<std::size_t>(1, lines / 2)));
     if (threads > 1) threads = band_threads_for_load(threads);
+    // Rows a tile at a time, so that the lines of X being filled (or read)
+    // stay in the cache while every right-hand side passes.
+    constexpr std::size_t tile = 32;
+    const auto by_rows = [&](std::size_t t, std::size_t T, auto&& move) {
+        const std::size_t tiles = (rows + tile - 1) / tile;
+        for (std::size_t k = tiles * t / T; k < tiles * (t + 1) / T; ++k) {
+            const std::size_t p0 = k * tile;
+            const std::size_t p1 = std::min(rows, p0 + tile);
+            for (std::size_t c = 0; c < ld; ++c)
+                for (std::size_t p = p0; p < p1; ++p) move(X[p * ld + c], c, p);
+        }
+    };
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         std::size_t t = 0, T = 1;
@@ -175,15 +209,17 @@ void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<d
         t = static_cast<std::size_t>(omp_get_thread_num());
         T = static_cast<std::size_t>(omp_get_num_threads());
 #endif
+        by_rows(t, T, [&](double& x, std::size_t c, std::size_t p) { x = c < n ? S[c][p] : 0.0; });
+#pragma omp barrier
         const std::size_t first = lines * t / T * line;
         const std::size_t end = lines * (t + 1) / T * line;
-        if (first < end) run(ST, X.data(), dot.data(), ld, NA, BAND, first, end);
+        if (first < end) run(ST, X.get(), dot.data(), ld, NA, BAND, first, end);
+#pragma omp barrier
+        by_rows(t, T, [&](const double& x, std::size_t c, std::size_t p) {
+            if (c < n) S[c][p] = x;
+        });
     }
-
-    for (std::size_t c = 0; c < n; ++c) {
-        DOT[c] = dot[c];
-        for (std::size_t p = 0; p < rows; ++p) S[c][p] = X[p * ld + c];
-    }
+    for (std::size_t c = 0; c < n; ++c) DOT[c] = dot[c];
 }
 
 }  // namespace tvx
