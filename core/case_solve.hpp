@@ -5,6 +5,7 @@
 // could hold gives the same bits as the run of that data file.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "console.hpp"
 #include "element.hpp"
 #include "model.hpp"
+#include "parallel.hpp"
 #include "span_load.hpp"
 #include "textnum.hpp"
 
@@ -24,10 +26,10 @@ namespace tvx {
 template <int m>
 struct CaseState {
     std::string name;
-    Vec1<Arr1<double, 3>> F;  // per node, as NODE::F: loads of free variables, prescribed values of constrained ones
-    Vec1<double> PNE, MTE;    // per element, the uniform span load and torque
-    Vec1<double> U;           // displacements, as the model's U
-    Vec1<Arr1<double, m>> SE; // generalised forces of every element
+    Vec1<Arr1<double, 3>> F;   // per node, as NODE::F: loads of free variables, prescribed values of constrained ones
+    Vec1<double> PNE, MTE;     // per element, the uniform span load and torque
+    Vec1<double> U;            // displacements, as the model's U
+    Vec1<Arr1<double, m>> SE;  // generalised forces of every element
     // Per element, the point and patch loads, s from IE.
     Vec1<std::vector<PointLoad>> point;
     Vec1<std::vector<PatchLoad>> patch;
@@ -187,14 +189,26 @@ public:
     static constexpr int m = K::m;
 
     // The solves share the cases among at most `threads` threads.
-    explicit CaseSolver(Model<m>& md, int threads = 1) : md_(md), threads_(threads) {}
+    // ELEMENT's work space of every element is formed once, here.
+    explicit CaseSolver(Model<m>& md, int threads = 1) : md_(md), threads_(threads)
+    {
+        for (std::int32_t N = 1; N <= md_.ne(); ++N) {
+            K::ELEMENT(md_, N);
+            elements_.push_back(md_.PC);
+        }
+    }
+
+    // ELEMENT's work space of element N at [N - 1].
+    const std::vector<CHARELEM<m>>& elements() const { return elements_; }
 
     // The loads of states[first..] to P and U, as PREPROCESSING places those
-    // of a data file; then the refinement loop for all, and the final forces.
+    // of a data file (the states shared among the threads); then the
+    // refinement loop for all, and the final forces.
     void solve(std::vector<CaseState<m>>& states, std::size_t first)
     {
         std::vector<Vec1<double>> P(states.size(), Vec1<double>(static_cast<std::size_t>(md_.NEQ), 0.0));
-        for (std::size_t c = first; c < states.size(); ++c) place_loads(states[c], P[c]);
+        parallel_for(states.size() - std::min(first, states.size()), threads_,
+                     [&](std::size_t k) { place_loads(states[first + k], P[first + k]); });
         solve_placed(states, P, first);
     }
 
@@ -238,7 +252,7 @@ public:
     }
 
 private:
-    void place_loads(CaseState<m>& st, Vec1<double>& P)
+    void place_loads(CaseState<m>& st, Vec1<double>& P) const
     {
         st.U.assign(static_cast<std::size_t>(md_.NEQ), 0.0);
         st.SE.assign(static_cast<std::size_t>(md_.ne()), {});
@@ -251,15 +265,8 @@ private:
                     st.U[w] = st.F[n][I];
             }
         for (std::int32_t N = 1; N <= md_.ne(); ++N) {
-            ELEM<m>& el = md_.PA[N];
-            const double pne = el.PNE;
-            const double mte = el.MTE;
-            el.PNE = st.PNE[N];
-            el.MTE = st.MTE[N];
-            const std::array<double, 6> load = K::span_loads(md_, N);
-            el.PNE = pne;
-            el.MTE = mte;
-            const Arr1<std::int32_t, 6> WE = equation_map(md_, el);
+            const std::array<double, 6> load = K::span_loads(md_, N, st.PNE[N], st.MTE[N]);
+            const Arr1<std::int32_t, 6> WE = equation_map(md_, md_.PA[N]);
             const auto add = [&](const std::array<double, 6>& l) {
                 for (int k = 1; k <= 6; ++k)
                     if (WE[k] <= md_.NA) P[WE[k]] = P[WE[k]] + l[static_cast<std::size_t>(k - 1)];
@@ -270,41 +277,52 @@ private:
         }
     }
 
-    // RISPOSTAELASTICA for the states listed: each element formed once, its
-    // generalised forces and internal forces computed for every state with
-    // the operations of a single run.
+    // RISPOSTAELASTICA for the states listed: the generalised forces and
+    // internal forces of every element computed for every state with the
+    // operations of a single run; the states shared among the threads.
     void response(std::vector<CaseState<m>>& states, const std::vector<std::size_t>& which, std::vector<Vec1<double>>& S)
     {
-        for (std::size_t c : which)
-            for (std::int32_t k = 1; k <= md_.NEQ; ++k) S[c][k] = 0;
-        const CHARELEM<m>& pc = md_.PC;
-        for (std::int32_t N = 1; N <= md_.ne(); ++N) {
-            K::ELEMENT(md_, N);
-            for (std::size_t c : which) {
-                const Vec1<double>& U = states[c].U;
-                Arr1<double, m> EPS;
-                for (int I = 1; I <= m; ++I) {
-                    double C = 0;
-                    for (int J = 1; J <= 6; ++J) C = C + pc.A[I][J] * U[pc.WE[J]];
-                    EPS[I] = C;
+        // Groups of states, each run over blocks of elements, so that the work
+        // spaces of a block and the displacements at its nodes are read from
+        // the cache for all the states of the group.
+        constexpr std::size_t group = 4;
+        constexpr std::int32_t block = 256;
+        parallel_for((which.size() + group - 1) / group, threads_, [&](std::size_t g) {
+            const std::size_t w0 = g * group;
+            const std::size_t w1 = std::min(which.size(), w0 + group);
+            for (std::size_t w = w0; w < w1; ++w)
+                for (std::int32_t k = 1; k <= md_.NEQ; ++k) S[which[w]][k] = 0;
+            for (std::int32_t N0 = 1; N0 <= md_.ne(); N0 += block)
+                for (std::size_t w = w0; w < w1; ++w) {
+                    const std::size_t c = which[w];
+                    Vec1<double>& s = S[c];
+                    const Vec1<double>& U = states[c].U;
+                    for (std::int32_t N = N0; N <= std::min(md_.ne(), N0 + block - 1); ++N) {
+                        const CHARELEM<m>& pc = elements_[static_cast<std::size_t>(N - 1)];
+                        Arr1<double, m> EPS;
+                        for (int I = 1; I <= m; ++I) {
+                            double C = 0;
+                            for (int J = 1; J <= 6; ++J) C = C + pc.A[I][J] * U[pc.WE[J]];
+                            EPS[I] = C;
+                        }
+                        Arr1<double, m>& SE = states[c].SE[N];
+                        for (int I = 1; I <= m; ++I) {
+                            double C = 0;
+                            for (int J = 1; J <= m; ++J) C = C + pc.D[I][J] * EPS[J];
+                            SE[I] = C;
+                        }
+                        for (int I = 1; I <= 6; ++I) {
+                            if (pc.WE[I] > md_.NA) continue;
+                            for (int J = 1; J <= m; ++J) s[pc.WE[I]] = s[pc.WE[I]] + pc.A[J][I] * SE[J];
+                        }
+                    }
                 }
-                Arr1<double, m>& SE = states[c].SE[N];
-                for (int I = 1; I <= m; ++I) {
-                    double C = 0;
-                    for (int J = 1; J <= m; ++J) C = C + pc.D[I][J] * EPS[J];
-                    SE[I] = C;
-                }
-                Vec1<double>& s = S[c];
-                for (int I = 1; I <= 6; ++I) {
-                    if (pc.WE[I] > md_.NA) continue;
-                    for (int J = 1; J <= m; ++J) s[pc.WE[I]] = s[pc.WE[I]] + pc.A[J][I] * SE[J];
-                }
-            }
-        }
+        });
     }
 
     Model<m>& md_;
     int threads_;
+    std::vector<CHARELEM<m>> elements_;
 };
 
 }  // namespace tvx

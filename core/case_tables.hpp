@@ -599,28 +599,21 @@ public:
     // Solves the cases of cf on the run's factorisation, on at most `threads`
     // threads; md holds the data file's results, and holds them again after
     // every call.
-    CaseTables(Model<m>& md, const CaseFile& cf, int threads = 1) : file(cf), md_(md)
+    CaseTables(Model<m>& md, const CaseFile& cf, int threads = 1) : file(cf), md_(md), solver_(md, threads)
     {
-        cases.push_back(capture_state(md, std::string(data_case_name)));
-        for (const LoadCase& c : cf.cases) cases.push_back(case_loads(md, c));
-        CaseSolver<K>(md, threads).solve(cases, 1);
-        place_vehicles(threads);
+        cases.resize(cf.cases.size() + 1);
+        cases.front() = capture_state(md, std::string(data_case_name));
+        parallel_for(cf.cases.size(), threads, [&](std::size_t k) { cases[k + 1] = case_loads(md, cf.cases[k]); });
+        solver_.solve(cases, 1);
+        place_vehicles();
         layout = element_layout<K>(md);
         for (const Reaction& r : reactions<K>(md))
             if (supports.empty() || supports.back().node != r.node) supports.push_back(r);
-        for (const std::vector<CaseState<m>>* list : {&cases, &positions})
-            for (const CaseState<m>& st : *list) {
-                apply_state(md, st);
-                std::vector<std::vector<double>> rows(supports.size(), std::vector<double>(3, 0.0));
-                std::size_t k = 0;
-                for (const Reaction& r : reactions<K>(md)) {
-                    while (supports[k].node != r.node) ++k;
-                    rows[k][static_cast<std::size_t>(r.var - 1)] = r.value;
-                }
-                subtract_point_and_patch(st, rows);
-                reactions_.push_back(std::move(rows));
-            }
-        apply_state(md, cases.front());
+        reactions_.resize(cases.size() + positions.size());
+        parallel_for(reactions_.size(), threads, [&](std::size_t k) {
+            const CaseState<m>& st = k < cases.size() ? cases[k] : positions[k - cases.size()];
+            reactions_[k] = state_reactions(st);
+        });
     }
 
     std::size_t index(const std::string& name) const
@@ -774,7 +767,7 @@ private:
     // Every vehicle named by a moving load on every lane it is run on: each
     // position a state, the lane load (if any) in each, all solved together
     // a batch at a time on the run's factorisation.
-    void place_vehicles(int threads)
+    void place_vehicles()
     {
         if (file.movings.empty()) return;
         const DeckPlan plan = deck_plan(md_);
@@ -816,9 +809,28 @@ private:
             const std::size_t last = std::min(positions.size(), first + batch);
             std::vector<CaseState<m>> some(std::make_move_iterator(positions.begin() + static_cast<std::ptrdiff_t>(first)),
                                            std::make_move_iterator(positions.begin() + static_cast<std::ptrdiff_t>(last)));
-            CaseSolver<K>(md_, threads).solve(some, 0);
+            solver_.solve(some, 0);
             std::move(some.begin(), some.end(), positions.begin() + static_cast<std::ptrdiff_t>(first));
         }
+    }
+
+    // The reactions of st, per support (0 where free), as reactions() gives
+    // them for the model holding st.
+    std::vector<std::vector<double>> state_reactions(const CaseState<m>& st) const
+    {
+        const std::vector<CHARELEM<m>>& spaces = solver_.elements();
+        const std::vector<double> R = reaction_sums(md_, [&](std::int32_t N) {
+            return ReactionTerms<m>{spaces[static_cast<std::size_t>(N - 1)], K::span_loads(md_, N, st.PNE[N], st.MTE[N]),
+                                    st.SE[N]};
+        });
+        std::vector<std::vector<double>> rows(supports.size(), std::vector<double>(3, 0.0));
+        for (std::size_t k = 0; k < supports.size(); ++k)
+            for (int I = 1; I <= 3; ++I) {
+                const std::int32_t w = md_.PN[supports[k].node].W[I];
+                if (w > md_.NA) rows[k][static_cast<std::size_t>(I - 1)] = R[static_cast<std::size_t>(w)];
+            }
+        subtract_point_and_patch(st, rows);
+        return rows;
     }
 
     // A point or patch load's shares at constrained variables go to the
@@ -845,6 +857,7 @@ private:
     }
 
     Model<m>& md_;
+    CaseSolver<K> solver_;
     std::vector<std::vector<std::vector<double>>> reactions_;  // [case][support][variable]
 };
 

@@ -36,6 +36,8 @@ concept ElementKind = requires(Model<K::m>& model, const Model<K::m>& cmodel, in
     // The span-load equivalents of element N at z, rotx, roty of IE, then of
     // JE; the core adds them to the free variables.
     { K::span_loads(cmodel, N) } -> std::same_as<std::array<double, 6>>;
+    // The same for a uniform load PNE and torque MTE in place of its own.
+    { K::span_loads(cmodel, N, 0.0, 0.0) } -> std::same_as<std::array<double, 6>>;
     // The element-force sections of the report.
     { K::report_forces(model, out) } -> std::same_as<void>;
 };

@@ -6,6 +6,7 @@
 // program specialises for its kind.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -97,6 +98,33 @@ struct Reaction {
     double value = 0;       // the force or couple the support gives the structure
 };
 
+// What the reactions take of element N: its work space as ELEMENT fills it,
+// its span-load equivalents and its generalised forces.
+template <int m>
+struct ReactionTerms {
+    const CHARELEM<m>& pc;
+    std::array<double, 6> load;
+    const Arr1<double, m>& SE;
+};
+// The sums of reactions() at every constrained equation w (R[w]), over the
+// elements' terms(N) in element order.
+template <int m, class Terms>
+std::vector<double> reaction_sums(const Model<m>& md, Terms&& terms)
+{
+    std::vector<double> R(static_cast<std::size_t>(md.NEQ) + 1, 0.0);
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        const ReactionTerms<m> t = terms(N);
+        for (int I = 1; I <= 6; ++I) {
+            if (t.pc.WE[I] <= md.NA) continue;
+            double f = 0;
+            for (int J = 1; J <= m; ++J) f = f + t.pc.A[J][I] * t.SE[J];
+            double& r = R[static_cast<std::size_t>(t.pc.WE[I])];
+            r = r + (f - t.load[static_cast<std::size_t>(I - 1)]);
+        }
+    }
+    return R;
+}
+
 // For each constrained variable, in node order and z, rotx, roty within a
 // node: the sum over the elements, in element order, of their end forces
 // A^T SE at that variable less their span-load equivalents there (the shares
@@ -107,20 +135,10 @@ template <ElementKind K>
 std::vector<Reaction> reactions(Model<K::m>& md)
 {
     constexpr int m = K::m;
-    std::vector<double> R(static_cast<std::size_t>(md.NEQ) + 1, 0.0);
-    const CHARELEM<m>& pc = md.PC;
-    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+    const std::vector<double> R = reaction_sums(md, [&](std::int32_t N) {
         K::ELEMENT(md, N);
-        const std::array<double, 6> load = K::span_loads(md, N);
-        const ELEM<m>& el = md.PA[N];
-        for (int I = 1; I <= 6; ++I) {
-            if (pc.WE[I] <= md.NA) continue;
-            double f = 0;
-            for (int J = 1; J <= m; ++J) f = f + pc.A[J][I] * el.SE[J];
-            double& r = R[static_cast<std::size_t>(pc.WE[I])];
-            r = r + (f - load[static_cast<std::size_t>(I - 1)]);
-        }
-    }
+        return ReactionTerms<m>{md.PC, K::span_loads(md, N), md.PA[N].SE};
+    });
     std::vector<Reaction> out;
     for (std::int32_t n = 1; n <= md.nn(); ++n)
         for (int I = 1; I <= 3; ++I) {

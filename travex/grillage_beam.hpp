@@ -59,14 +59,16 @@ struct GrillageBeam {
         pc.D[3] = {{0, pc.D[2][3], pc.D[2][2]}};
     }
 
-    // Consistent nodal equivalents of the uniform load PNE and torque MTE.
-    static std::array<double, 6> span_loads(const Model<m>& md, int N)
+    // Consistent nodal equivalents of the uniform load PNE and torque MTE,
+    // the element's own or others in their place.
+    static std::array<double, 6> span_loads(const Model<m>& md, int N) { return span_loads(md, N, md.PA[N].PNE, md.PA[N].MTE); }
+    static std::array<double, 6> span_loads(const Model<m>& md, int N, double PNE, double MTE)
     {
         const ELEM<m>& el = md.PA[N];
-        const double TIE = (el.LE / 2) * el.PNE;
-        const double TJE = (el.LE / 2) * el.PNE;
-        const double SM0 = ((el.LE * el.LE) * el.PNE) / 12;
-        const double SMT0 = (el.MTE * el.LE) / 2;
+        const double TIE = (el.LE / 2) * PNE;
+        const double TJE = (el.LE / 2) * PNE;
+        const double SM0 = ((el.LE * el.LE) * PNE) / 12;
+        const double SMT0 = (MTE * el.LE) / 2;
         const double CA = el.CA;
         const double SA = el.SA;
         return {TIE, (-SM0 * SA) + (SMT0 * CA), (SM0 * CA) + (SMT0 * SA),

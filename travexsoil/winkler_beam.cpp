@@ -216,13 +216,15 @@ WinklerBeam::GeneralForces WinklerBeam::general_forces(const Model<m>& md, int N
         SE[1] - ((el.MTE * el.LE) / 2)};
 }
 
-std::array<double, 6> WinklerBeam::span_loads(const Model<m>& md, int N)
+std::array<double, 6> WinklerBeam::span_loads(const Model<m>& md, int N) { return span_loads(md, N, md.PA[N].PNE, md.PA[N].MTE); }
+
+std::array<double, 6> WinklerBeam::span_loads(const Model<m>& md, int N, double PNE, double MTE)
 {
     const ELEM<m>& el = md.PA[N];
-    const FixedEnd fe = fixed_end(md.PT[el.KE], el.LE, el.PNE);
+    const FixedEnd fe = fixed_end(md.PT[el.KE], el.LE, PNE);
     const double T0 = fe.T0;
     const double SM0 = fe.SM0;
-    const double SMT0 = (el.MTE * el.LE) / 2;
+    const double SMT0 = (MTE * el.LE) / 2;
     const double CA = el.CA;
     const double SA = el.SA;
     return {T0, (-SM0 * SA) + (SMT0 * CA), (SM0 * CA) + (SMT0 * SA), T0, (SM0 * SA) + (SMT0 * CA), (-SM0 * CA) + (SMT0 * SA)};

@@ -64,8 +64,10 @@ struct WinklerBeam {
 
     static void ELEMENT(Model<m>& md, int N);
 
-    // Consistent nodal equivalents of the uniform load PNE and torque MTE.
+    // Consistent nodal equivalents of the uniform load PNE and torque MTE,
+    // the element's own or others in their place.
     static std::array<double, 6> span_loads(const Model<m>& md, int N);
+    static std::array<double, 6> span_loads(const Model<m>& md, int N, double PNE, double MTE);
 
     // Point and patch loads (core/span_load.hpp), exact for the beam on its
     // soil: fixed-end nodal equivalents in the layout of span_loads, the

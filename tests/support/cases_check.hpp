@@ -161,3 +161,54 @@ inline GeneratedCases generate_cases(unsigned seed, const ETYPE& sec, bool with_
 }
 
 }  // namespace tvx::test
+
+namespace tvx::test {
+
+// A case file for square_grid(n, ...): a permanent case of span loads, six
+// lane cases of nodal, point and patch loads, a settlement of node 1, two
+// combinations, a rule envelope with exclusive groups and an envelope of the
+// combinations; with `moving`, an axle run along a line of the grid with the
+// permanent case added.
+inline std::string grid_cases(int n, bool moving)
+{
+    const int side = n + 1;
+    const int elements = 2 * n * side;
+    std::string t = "listing = false\n[[case]]\nname = \"G2\"\nspan = [\n";
+    for (int e = 1; e <= elements; e += 3) t += "{ element = " + std::to_string(e) + ", pne = -4.5, mte = 0.25 },\n";
+    t += "]\n";
+    for (int k = 1; k <= 6; ++k) {
+        const int row = k * n / 7 + 1;
+        t += "[[case]]\nname = \"Q" + std::to_string(k) + "\"\nnodal = [\n";
+        for (int col = 1; col < n; col += 2) t += "{ node = " + std::to_string(row * side + col + 1) + ", Fz = -" + std::to_string(10 * k) + " },\n";
+        t += "]\npoint = [\n";
+        for (int e = 5 * k; e <= elements; e += 43) t += "{ element = " + std::to_string(e) + ", a = 0.7, Fz = -25.0, Mt = 1.5 },\n";
+        t += "]\npatch = [\n";
+        for (int e = 7 * k; e <= elements; e += 61) t += "{ element = " + std::to_string(e) + ", a = 0.25, b = 1.5, q = -8.0 },\n";
+        t += "]\n";
+    }
+    t += R"([[case]]
+name = "S1"
+settlement = [ { node = 1, z = -0.01 } ]
+[[combination]]
+name = "C1"
+factors = { dati = 1.35, G2 = 1.5, Q1 = 1.5, S1 = 1.0 }
+[[combination]]
+name = "C2"
+factors = { dati = 1.0, Q4 = 1.5, Q5 = 0.75 }
+[[envelope]]
+name = "PROGETTO"
+permanent = { dati = [1.0, 1.35], G2 = [0.0, 1.5] }
+variable = { Q1 = 1.5, Q2 = 1.5, Q3 = 1.5, Q4 = 1.35, Q5 = 1.35, Q6 = 1.35, S1 = 1.2 }
+exclusive = [ ["Q1", "Q2"], ["Q3", "Q4", "Q5"] ]
+[[envelope]]
+name = "SLU"
+combinations = ["C1", "C2"]
+)";
+    if (moving)
+        t += "[[vehicle]]\nname = \"asse\"\nwheels = [ { dx = 0.0, dy = -1.0, Fz = -100.0 }, { dx = 0.0, dy = 1.0, Fz = -100.0 } ]\n"
+             "[[lane]]\nname = \"L1\"\npath = [ [0.0, 3.0], [" + std::to_string(2 * n) + ".0, 3.0] ]\nstep = 0.5\nboth_directions = true\n"
+             "[[moving]]\nname = \"TRAFFICO\"\nvehicles = [\"asse\"]\nlanes = [\"L1\"]\nfactor = 1.35\nadd = [\"G2\", \"PROGETTO\"]\n";
+    return t;
+}
+
+}  // namespace tvx::test

@@ -1,12 +1,17 @@
 // Whole runs of a grid large enough for the factorisation to work in many
 // panels and the report's tables to be formed in chunks, both shared among
-// threads: the report is the same to the byte for every number of threads.
+// threads: the report is the same to the byte for every number of threads;
+// and so are the load cases' report and NAME.json, whose solves, reactions
+// and envelope tables are shared among threads too.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "cases_check.hpp"
 #include "environment.hpp"
 #include "grillage_beam.hpp"
+#include "grillage_outputs.hpp"
+#include "grillage_results.hpp"
 #include "grillage_run.hpp"
 #include "model_text.hpp"
 
@@ -37,6 +42,29 @@ TEST(Threads, ReportIsTheSameForAnyNumberOfThreads)
         EXPECT_EQ(many.status, status::ok);
         EXPECT_EQ(many.report(), one.report());
         EXPECT_EQ(many.console.output, one.console.output);
+    }
+}
+
+TEST(Threads, CasesReportAndJsonAreTheSameForAnyNumberOfThreads)
+{
+    set_environment("OMP_DYNAMIC", "false");
+    // 169 nodes and 312 beams; cases of every kind of load, both kinds of
+    // envelope and a moving load of 98 positions.
+    const int n = 12;
+    const std::string data = square_grid(n, {0.18, 0.0054, 0.0032, 5.0 / 6.0, 3.0e7, 1.25e7}, false);
+    const std::string toml = grid_cases(n, true);
+    std::string report, json;
+    for (int threads : {1, 2, 8}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        CasesInProcessRun<GrillageBeam> run(data, toml, {.json = true, .svg = false, .program = "travex", .version = "test", .threads = threads});
+        ASSERT_EQ(run.status, status::ok) << run.console.output;
+        if (threads == 1) {
+            report = run.report();
+            json = run.files.files.at("case.json");
+            ASSERT_NE(report.find("* CARICO MOBILE / TRAFFICO"), std::string::npos);
+        }
+        EXPECT_EQ(run.report(), report);
+        EXPECT_EQ(run.files.files.at("case.json"), json);
     }
 }
 
