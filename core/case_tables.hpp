@@ -599,7 +599,7 @@ public:
     // Solves the cases of cf on the run's factorisation, on at most `threads`
     // threads; md holds the data file's results, and holds them again after
     // every call.
-    CaseTables(Model<m>& md, const CaseFile& cf, int threads = 1) : file(cf), md_(md), solver_(md, threads)
+    CaseTables(Model<m>& md, const CaseFile& cf, int threads = 1) : file(cf), md_(md), threads_(threads), solver_(md, threads)
     {
         cases.resize(cf.cases.size() + 1);
         cases.front() = capture_state(md, std::string(data_case_name));
@@ -682,17 +682,7 @@ public:
         Rows rows;
         Samples samples;
     };
-    ElementRows element_rows(std::int32_t N)
-    {
-        ElementRows out{{}, element_samples<m>({&cases, &positions}, N, md_.PA[N].LE)};
-        for (const std::vector<CaseState<m>>* list : {&cases, &positions})
-            for (const CaseState<m>& st : *list) {
-                apply_element_state(md_, st, N);
-                out.rows.push_back(element_row<K>(md_, N, layout, st, out.samples));
-            }
-        apply_element_state(md_, cases.front(), N);
-        return out;
-    }
+    ElementRows element_rows(std::int32_t N) { return element_rows(N, md_); }
 
     // The forces beside the bending moment (ElementLayout::SpanForce) of
     // element N at s in the arrangement of extreme e of table t (envelope or
@@ -700,18 +690,63 @@ public:
     template <class T>
     std::vector<double> span_forces_of(std::int32_t N, const T& t, const Extreme& e, double s)
     {
+        return span_forces_of(N, t, e, s, md_);
+    }
+
+    // The same on a copy of the model (worker_model()), which holds element
+    // N's state of the data file's loads after neither: for several elements
+    // at once, each on a copy of its own.
+    ElementRows element_rows(std::int32_t N, Model<m>& w) const
+    {
+        ElementRows out{{}, element_samples<m>({&cases, &positions}, N, md_.PA[N].LE)};
+        for (const std::vector<CaseState<m>>* list : {&cases, &positions})
+            for (const CaseState<m>& st : *list) {
+                apply_element_state(w, st, N);
+                out.rows.push_back(element_row<K>(w, N, layout, st, out.samples));
+            }
+        apply_element_state(w, cases.front(), N);
+        return out;
+    }
+    template <class T>
+    std::vector<double> span_forces_of(std::int32_t N, const T& t, const Extreme& e, double s, Model<m>& w) const
+    {
         std::vector<bool> taken(cases.size() + positions.size(), false);
         t.rows_taken(e, taken);
         Rows at(taken.size());
         for (std::size_t k = 0; k < taken.size(); ++k) {
             if (!taken[k]) continue;
             const CaseState<m>& st = k < cases.size() ? cases[k] : positions[k - cases.size()];
-            apply_element_state(md_, st, N);
-            at[k] = span_forces<K>(md_, N, layout, st, s);
+            apply_element_state(w, st, N);
+            at[k] = span_forces<K>(w, N, layout, st, s);
         }
-        apply_element_state(md_, cases.front(), N);
+        apply_element_state(w, cases.front(), N);
         return t.arrangement_values(e, at, layout.span_width());
     }
+
+    // A copy of the model without its band and its work vectors: what the
+    // rows of an element read.
+    Model<m> worker_model() const
+    {
+        Model<m> w;
+        w.FILENAME = md_.FILENAME;
+        w.TITOLOSTRUTTURA = md_.TITOLOSTRUTTURA;
+        w.NT = md_.NT;
+        w.NN = md_.NN;
+        w.NE = md_.NE;
+        w.PT = md_.PT;
+        w.PN = md_.PN;
+        w.PA = md_.PA;
+        w.PC = md_.PC;
+        w.NEQ = md_.NEQ;
+        w.NA = md_.NA;
+        w.NV = md_.NV;
+        w.BAND = md_.BAND;
+        w.U = md_.U;
+        return w;
+    }
+
+    // The threads the cases were solved on, for the tables formed from them.
+    int threads() const { return threads_; }
 
     // The reactions at z, rotx, roty of support r (0 where free), per case.
     Rows support_rows(std::size_t r) const
@@ -857,6 +892,7 @@ private:
     }
 
     Model<m>& md_;
+    int threads_;
     CaseSolver<K> solver_;
     std::vector<std::vector<std::vector<double>>> reactions_;  // [case][support][variable]
 };

@@ -14,4 +14,9 @@ namespace tvx {
 // on several threads at once: it must write only what piece k owns.
 void parallel_for(std::size_t count, int threads, const std::function<void(std::size_t)>& work);
 
+// The same, work(k, slot) told the slot of the thread that runs it, below
+// `threads`: what slot s owns (a work space, say) is used by one piece at a
+// time.
+void parallel_for(std::size_t count, int threads, const std::function<void(std::size_t, int)>& work);
+
 }  // namespace tvx

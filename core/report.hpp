@@ -74,6 +74,14 @@ public:
     // run on several threads at once: it only reads the model.
     void records(std::int32_t first, std::int32_t last, const std::function<void(Report&, std::int32_t)>& line);
 
+    // Text formed apart (a chunk of a long table), handed to the file as it
+    // is after everything gathered so far.
+    void put(std::string_view text)
+    {
+        flush();
+        if (!text.empty()) file_.write(text);
+    }
+
     // Hand everything gathered so far to the file.
     void flush()
     {

@@ -9,10 +9,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "case_tables.hpp"
+#include "parallel.hpp"
 #include "report.hpp"
 #include "report_frame.hpp"
 
@@ -152,20 +154,41 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
             out.end_line();
         }
     };
-    // Every table of both kinds, with its text, over the rows of one place.
-    const auto each = [&](const Rows& cases, auto&& place) {
+    // Every table of both kinds, with its text in target, over the rows of
+    // one place.
+    using Texts = std::vector<std::unique_ptr<EnvelopeText>>;
+    const auto each = [&](const Rows& cases, Texts& target, auto&& place) {
         for (std::size_t e = 0; e < ets.size(); ++e) {
             Rows storage;
-            place(ets[e], ets[e].prepare(cases, storage), *texts[e]);
+            place(ets[e], ets[e].prepare(cases, storage), *target[e]);
         }
         for (std::size_t e = 0; e < mts.size(); ++e) {
             typename MovingTables<K::m>::Storage storage;
-            place(mts[e], mts[e].prepare(cases, storage), *texts[ets.size() + e]);
+            place(mts[e], mts[e].prepare(cases, storage), *target[ets.size() + e]);
         }
     };
+    // The lines of places 1 .. count, formed in chunks of consecutive places
+    // on the threads of the cases: chunk c's lines of every table go to texts
+    // of its own, [c][table], joined in order when the file is written.
+    // place(p, texts, model) may use the model copy of its thread's slot.
+    std::vector<std::optional<Model<K::m>>> workers(static_cast<std::size_t>(std::max(1, ct.threads())));
+    const auto in_chunks = [&](std::int32_t count, std::int32_t per_chunk, auto&& place) {
+        std::vector<Texts> chunks(static_cast<std::size_t>((count + per_chunk - 1) / per_chunk));
+        parallel_for(chunks.size(), ct.threads(), [&](std::size_t c, int slot) {
+            std::optional<Model<K::m>>& w = workers[static_cast<std::size_t>(slot)];
+            if (!w) w.emplace(ct.worker_model());
+            Texts& t = chunks[c];
+            for (std::size_t e = 0; e < texts.size(); ++e) t.push_back(std::make_unique<EnvelopeText>());
+            const std::int32_t first = static_cast<std::int32_t>(c) * per_chunk + 1;
+            for (std::int32_t p = first; p <= std::min(count, first + per_chunk - 1); ++p) place(p, t, *w);
+            for (const std::unique_ptr<EnvelopeText>& x : t)
+                for (Report& r : x->out) r.flush();
+        });
+        return chunks;
+    };
 
-    for (std::int32_t n = 1; n <= md.nn(); ++n)
-        each(ct.node_rows(n), [&](const auto& et, const auto& rows, EnvelopeText& text) {
+    const std::vector<Texts> nodes = in_chunks(md.nn(), 256, [&](std::int32_t n, Texts& target, Model<K::m>&) {
+        each(ct.node_rows(n), target, [&](const auto& et, const auto& rows, EnvelopeText& text) {
             Report& out = text.out[EnvelopeText::nodes];
             for (int I = 1; I <= 3; ++I)
                 minmax(out, et, [&] { out << Int{n, 5} << " " << variable_words[I - 1]; },
@@ -173,10 +196,11 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
                            for (double v : x.with) out << Fixed{v, 15, 5};
                        });
         });
+    });
 
-    for (std::int32_t N = 1; N <= md.ne(); ++N) {
-        const auto er = ct.element_rows(N);
-        each(er.rows, [&](const auto& et, const auto& rows, EnvelopeText& text) {
+    const std::vector<Texts> elements = in_chunks(md.ne(), 32, [&](std::int32_t N, Texts& target, Model<K::m>& w) {
+        const auto er = ct.element_rows(N, w);
+        each(er.rows, target, [&](const auto& et, const auto& rows, EnvelopeText& text) {
             Report& ends = text.out[EnvelopeText::ends];
             for (std::size_t q = 0; q < L.end_names.size(); ++q)
                 minmax(ends, et,
@@ -197,7 +221,7 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
             const SpanBounds sb = et.span_bounds(rows, L, er.samples);
             for (const SpanExtreme* x : {&sb.max, &sb.min}) {
                 sp << Int{N, 5} << (x == &sb.max ? " max" : " min") << Fixed{x->peak.value, 12, 3} << Fixed{x->peak.s, 10, 3};
-                for (double v : ct.span_forces_of(N, et, x->extreme, x->peak.s)) sp << Fixed{v, 12, 3};
+                for (double v : ct.span_forces_of(N, et, x->extreme, x->peak.s, w)) sp << Fixed{v, 12, 3};
                 sp << "   " << et.governs(x->extreme);
                 sp.end_line();
             }
@@ -210,29 +234,32 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
                            });
             }
         });
-    }
+    });
 
     static const char* const filler = "  .............";
-    for (std::size_t r = 0; r < ct.supports.size(); ++r) {
-        const std::int32_t n = ct.supports[r].node;
-        const NODE& nd = md.PN[n];
-        each(ct.support_rows(r), [&](const auto& et, const auto& rows, EnvelopeText& text) {
-            Report& out = text.out[EnvelopeText::supports];
-            for (int I = 1; I <= 3; ++I) {
-                if (nd.W[I] <= md.NA) continue;
-                minmax(out, et, [&] { out << Int{n, 5} << " " << variable_words[I - 1]; },
-                       et.bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), [&](const Extreme& x) {
-                           for (int J = 1; J <= 3; ++J) {
-                               if (nd.W[J] > md.NA)
-                                   out << Fixed{x.with[static_cast<std::size_t>(J - 1)], 15, 3};
-                               else
-                                   out << filler;
-                           }
-                       });
-            }
+    const std::vector<Texts> supports =
+        in_chunks(static_cast<std::int32_t>(ct.supports.size()), 256, [&](std::int32_t p, Texts& target, Model<K::m>&) {
+            const std::size_t r = static_cast<std::size_t>(p - 1);
+            const std::int32_t n = ct.supports[r].node;
+            const NODE& nd = md.PN[n];
+            each(ct.support_rows(r), target, [&](const auto& et, const auto& rows, EnvelopeText& text) {
+                Report& out = text.out[EnvelopeText::supports];
+                for (int I = 1; I <= 3; ++I) {
+                    if (nd.W[I] <= md.NA) continue;
+                    minmax(out, et, [&] { out << Int{n, 5} << " " << variable_words[I - 1]; },
+                           et.bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), [&](const Extreme& x) {
+                               for (int J = 1; J <= 3; ++J) {
+                                   if (nd.W[J] > md.NA)
+                                       out << Fixed{x.with[static_cast<std::size_t>(J - 1)], 15, 3};
+                                   else
+                                       out << filler;
+                               }
+                           });
+                }
+            });
         });
-    }
 
+    // Each section: its heading, the chunks' lines in order, an empty line.
     for (std::size_t e = 0; e < texts.size(); ++e) {
         if (e == 0 && !ets.empty()) {
             file.line(cases_banner("INVILUPPI"));
@@ -242,14 +269,21 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
             file.line(cases_banner("CARICHI MOBILI"));
             file.line("");
         }
-        for (int k = 0; k < EnvelopeText::count; ++k) {
+        for (std::size_t k = 0; k < EnvelopeText::count; ++k) {
             if (k == EnvelopeText::pressure && !Results<K>::has_soil) continue;
-            Report& out = texts[e]->out[static_cast<std::size_t>(k)];
-            if (k != EnvelopeText::head) out.line("");
-            out.flush();
-            file << texts[e]->buffer[static_cast<std::size_t>(k)].text;
-            texts[e]->buffer[static_cast<std::size_t>(k)].text.clear();
-            texts[e]->buffer[static_cast<std::size_t>(k)].text.shrink_to_fit();
+            const auto put = [&](EnvelopeText& t) {
+                t.out[k].flush();
+                file.put(t.buffer[k].text);
+                t.buffer[k].text = std::string();
+            };
+            put(*texts[e]);
+            const std::vector<Texts>* chunks = k == EnvelopeText::nodes      ? &nodes
+                                               : k == EnvelopeText::supports ? &supports
+                                               : k == EnvelopeText::head     ? nullptr
+                                                                             : &elements;
+            if (chunks)
+                for (const Texts& c : *chunks) put(*c[e]);
+            if (k != EnvelopeText::head) file.line("");
         }
     }
 }
