@@ -1,8 +1,9 @@
 // A whole run of travex on the 100 x 100 grid with 100 load cases and their
 // envelopes (per-case listing off), beside the whole run of the same data
-// file alone; and a deck with one tandem run along three lanes, beside the
-// same deck with a single case. All read the data file, number, assemble,
-// factorise, solve and write their reports, in memory.
+// file alone; and a deck with one tandem run along three lanes (one lane at
+// a time, and all three at once), beside the same deck with a single case.
+// All read the data file, number, assemble, factorise, solve and write their
+// reports, in memory.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -175,6 +176,7 @@ MemoryFiles& inputs()
         f.files["deck.dat"] = deck_data();
         f.files["single.toml"] = deck_single_case;
         f.files["tandem.toml"] = deck_tandem;
+        f.files["at_once.toml"] = std::string(deck_tandem) + "simultaneous = true\n";
         return f;
     }();
     return fs;
@@ -215,11 +217,15 @@ void BM_Run_With100CasesAndEnvelopes(benchmark::State& state) { run_with_cases(s
 // lanes: the cost of the moving loads is the ratio of the two.
 void BM_Deck_SingleCase(benchmark::State& state) { run_with_cases(state, "deck", "single.toml"); }
 void BM_Deck_TandemOnThreeLanes(benchmark::State& state) { run_with_cases(state, "deck", "tandem.toml"); }
+// The same positions with the three lanes loaded at once: the tables sum a
+// position per lane for every extreme.
+void BM_Deck_TandemOnThreeLanesAtOnce(benchmark::State& state) { run_with_cases(state, "deck", "at_once.toml"); }
 
 BENCHMARK(BM_Run_DataFileAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Run_With100CasesAndEnvelopes)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Deck_SingleCase)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Deck_TandemOnThreeLanes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Deck_TandemOnThreeLanesAtOnce)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace tvx::bench
