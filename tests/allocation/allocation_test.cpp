@@ -14,10 +14,11 @@
 #include <string>
 
 #include "cases_run.hpp"
-#include "grillage_results.hpp"
+#include "grillage_outputs.hpp"
+#include "grillage_run.hpp"
 #include "model_text.hpp"
-#include "run_outputs.hpp"
-#include "winkler_results.hpp"
+#include "winkler_outputs.hpp"
+#include "winkler_run.hpp"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "deck_plan.hpp"
 #include "grid.hpp"
 #include "write.hpp"
+#include "grillage_outputs.hpp"
 #include "grillage_results.hpp"
 #include "grillage_run.hpp"
 #include "influence.hpp"
