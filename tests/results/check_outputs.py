@@ -16,6 +16,7 @@ needs is not installed (CTest reports the test as skipped).
 """
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -120,10 +121,28 @@ def unfilter(filt, line, prev, bpp):
     elif filt == 4:  # Paeth: left neighbour a, above b, above left c
         for i in range(bpp):
             line[i] = (line[i] + prev[i]) & 255
-        for i in range(bpp, n):
-            a, b, c = line[i - bpp], prev[i], prev[i - bpp]
-            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        # Where the row above repeats its pixel to the left (b = c) the
+        # predictor is a, and where the filtered byte is 0 as well the byte
+        # repeats the one a pixel to its left: such runs are copied whole.
+        rest = n - bpp
+        changes = int.from_bytes(prev[bpp:], "big") ^ int.from_bytes(prev[:rest], "big")
+        hard = (changes | int.from_bytes(line[bpp:], "big")).to_bytes(rest, "big")
+        done = bpp
+        for run in re.finditer(rb"[^\x00]+", hard):
+            first, end = run.start() + bpp, run.end() + bpp
+            repeat_left(line, done, first, bpp)
+            for i in range(first, end):
+                a, b, c = line[i - bpp], prev[i], prev[i - bpp]
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+            done = end
+        repeat_left(line, done, n, bpp)
+
+
+def repeat_left(line, first, end, bpp):
+    """Bytes first..end-1 of line made each equal to the one bpp to its left."""
+    if end > first:
+        line[first:end] = (line[first - bpp:first] * ((end - first) // bpp + 1))[:end - first]
 
 
 def check_render(program, data, outdir, cases=None):
