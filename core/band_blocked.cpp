@@ -92,9 +92,13 @@ struct Packed {
 // The multipliers of the row block being updated, made by the thread that
 // updates it: C[n * block_rows + r] = u(Na+n, I0+r) / d_N, and F there
 // whether the elimination applies that multiplier at all.
+// gaps lists in ascending order the pivots that some row of the block
+// skips, ending with pivots(): between two of them the tiles apply every
+// pivot to every row without looking at F.
 struct Multipliers {
     std::vector<double> C;
     std::vector<unsigned char> F;
+    std::vector<int> gaps;
 };
 
 void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int Na, int Nb, int Rb, int L)
@@ -122,6 +126,7 @@ void allocate(Multipliers& m, int np)
 {
     m.C.resize(static_cast<std::size_t>(np) * block_rows);
     m.F.resize(static_cast<std::size_t>(np) * block_rows);
+    m.gaps.reserve(static_cast<std::size_t>(np) + 1);
 }
 
 // Target entry (I, c) of the row block at I0, column by column: rows and
@@ -173,6 +178,61 @@ template <int R>
     }
 }
 
+// Pivot n of a tile on every lane of every row: u and C point to the
+// tile's first strip and the block's multipliers, both at pivot 0.
+template <class A, int NV>
+[[gnu::always_inline]] inline void fast_pivot(typename Lanes<A::L>::vd (&acc)[block_rows][NV], int n, const double* u,
+                                              std::size_t strip, const double* C)
+{
+    constexpr int L = A::L;
+    using vd = typename Lanes<L>::vd;
+    vd uk[NV];
+#pragma GCC unroll 16
+    for (int k = 0; k < NV; ++k) load(uk[k], u + static_cast<std::size_t>(n) * L + k * strip);
+#pragma GCC unroll 16
+    for (int r = 0; r < block_rows; ++r) {
+        vd b;
+        Lanes<L>::splat(b, C + static_cast<std::size_t>(n) * block_rows + r);
+#pragma GCC unroll 16
+        for (int k = 0; k < NV; ++k) acc[r][k] = acc[r][k] - b * uk[k];
+    }
+}
+
+// Pivot n of the tile at column c0 where it reaches and applies, and, in an
+// edge tile, on the valid lanes only: a product masked to +0 leaves every
+// entry as it is, -0 and NaN included (a - (+0) = a).
+template <class A, int NV, bool Edge>
+[[gnu::always_inline]] inline void masked_pivot(typename Lanes<A::L>::vd (&acc)[block_rows][NV],
+                                                const typename Lanes<A::L>::vi (&valid)[Edge ? block_rows : 1][NV],
+                                                const Apply& ap, int c0, int n, const double* u, std::size_t strip,
+                                                const double* C, const unsigned char* F)
+{
+    constexpr int L = A::L;
+    constexpr int W = NV * L;
+    using vd = typename Lanes<L>::vd;
+    using vi = typename Lanes<L>::vi;
+    vd uk[NV];
+#pragma GCC unroll 16
+    for (int k = 0; k < NV; ++k) load(uk[k], u + static_cast<std::size_t>(n) * L + k * strip);
+    vi reach[NV];
+    const int reached = std::min(W, ap.Na + n + ap.BAND - c0);  // lanes j < reached
+#pragma GCC unroll 16
+    for (int k = 0; k < NV; ++k) load(reach[k], &prefix_masks.m[reached][k * L]);
+#pragma GCC unroll 16
+    for (int r = 0; r < block_rows; ++r) {
+        if (!F[static_cast<std::size_t>(n) * block_rows + r]) continue;
+        vd b;
+        Lanes<L>::splat(b, C + static_cast<std::size_t>(n) * block_rows + r);
+#pragma GCC unroll 16
+        for (int k = 0; k < NV; ++k) {
+            const vd product = b * uk[k];
+            vi m = reach[k];
+            if constexpr (Edge) m &= valid[r][k];
+            acc[r][k] = acc[r][k] - (vd)((vi)product & m);
+        }
+    }
+}
+
 // The tile of rows I0 .. I0+R-1 and columns c0 .. c0+W-1, W = NV*L, c0 on
 // a strip's first column. Lanes left of a row's diagonal are not target
 // entries: they are loaded and stored back untouched (they belong to the row
@@ -215,45 +275,18 @@ template <class A, int NV, bool Edge>
     const int n_first = std::max(0, c0 - ap.BAND + 1 - ap.Na);  // the first pivot that reaches the tile
     const int n_whole = c0 + W - ap.BAND - ap.Na;               // from here a pivot reaches every lane
     const std::size_t strip = ap.strip_length();
-    const double* u = ap.u(n_first, c0);
-    const double* C = mult.C.data() + static_cast<std::size_t>(n_first) * R;
-    const unsigned char* F = mult.F.data() + static_cast<std::size_t>(n_first) * R;
-    // Pivots before n_fast reach only part of the tile: their products are
-    // masked lane by lane, and so are all of an edge tile's.
+    const double* const u = ap.u(0, c0);
+    const double* const C = mult.C.data();
+    const unsigned char* const F = mult.F.data();
+    // Pivots before n_fast reach only part of the tile, and all of an edge
+    // tile's are masked; from there on the pivots between two gaps go
+    // through the fast path, the gaps themselves masked.
     const int n_fast = Edge ? np : std::max(n_first, n_whole);
-    for (int n = n_first; n < np; ++n, u += L, C += R, F += R) {
-        vd uk[NV];
-#pragma GCC unroll 16
-        for (int k = 0; k < NV; ++k) load(uk[k], u + k * strip);
-        if (n >= n_fast && all_set<R>(F)) {
-#pragma GCC unroll 16
-            for (int r = 0; r < R; ++r) {
-                vd b;
-                Lanes<L>::splat(b, C + r);
-#pragma GCC unroll 16
-                for (int k = 0; k < NV; ++k) acc[r][k] = acc[r][k] - b * uk[k];
-            }
-        } else {
-            // A product masked to +0 leaves every entry as it is, -0 and NaN
-            // included: a - (+0) = a.
-            vi reach[NV];
-            const int reached = std::min(W, ap.Na + n + ap.BAND - c0);  // lanes j < reached
-#pragma GCC unroll 16
-            for (int k = 0; k < NV; ++k) load(reach[k], &prefix_masks.m[reached][k * L]);
-#pragma GCC unroll 16
-            for (int r = 0; r < R; ++r) {
-                if (!F[r]) continue;
-                vd b;
-                Lanes<L>::splat(b, C + r);
-#pragma GCC unroll 16
-                for (int k = 0; k < NV; ++k) {
-                    const vd product = b * uk[k];
-                    vi m = reach[k];
-                    if constexpr (Edge) m &= valid[r][k];
-                    acc[r][k] = acc[r][k] - (vd)((vi)product & m);
-                }
-            }
-        }
+    int n = n_first;
+    for (; n < std::min(n_fast, np); ++n) masked_pivot<A, NV, Edge>(acc, valid, ap, c0, n, u, strip, C, F);
+    for (auto gap = std::lower_bound(mult.gaps.begin(), mult.gaps.end(), n); n < np; ++gap) {
+        for (; n < *gap; ++n) fast_pivot<A, NV>(acc, n, u, strip, C);
+        if (n < np) masked_pivot<A, NV, Edge>(acc, valid, ap, c0, n++, u, strip, C, F);
     }
 #pragma GCC unroll 16
     for (int r = 0; r < R; ++r) {
@@ -324,40 +357,59 @@ template <class A>
 // The multipliers of the rows I0 .. I0+rows-1 for every pivot of the
 // application, and those the elimination applies written in place of the
 // entries they come from; no other thread reads those entries meanwhile (the
-// tiles take the pivot rows' entries from the packed strips).
+// tiles take the pivot rows' entries from the packed strips). The entries
+// u(N, I) of the block's rows I lie in its diagonal columns' strips, read
+// in one sweep; lanes beyond the block's rows are taken as +0, never
+// applied.
 template <class A>
 [[gnu::always_inline]] inline void multipliers(const Apply& ap, Multipliers& m, int I0, int rows)
 {
     constexpr int R = block_rows;
     constexpr int L = A::L;
+    constexpr int NS = R / L;
+    static_assert(R % L == 0);
+    constexpr std::uint32_t all_rows = 0x01010101u >> (8 * (4 - R));
     using vd = typename Lanes<L>::vd;
+    using vi = typename Lanes<L>::vi;
+    const double* strip[NS];
+    vi in_block[NS];
+#pragma GCC unroll 4
+    for (int s = 0; s < NS; ++s) {
+        strip[s] = s * L < rows ? ap.u(0, I0 + s * L) : nullptr;
+        load(in_block[s], &prefix_masks.m[rows][s * L]);
+    }
+    m.gaps.clear();
     for (int n = 0; n < ap.pivots(); ++n) {
         const int N = ap.Na + n;
-        double* const row = ap.entry(N, N);
-        double* const u = row + (I0 - N);
-        const double d = row[0];
+        double* const target = ap.entry(N, I0);
+        const double d = *ap.entry(N, N);
         double* const C = m.C.data() + static_cast<std::size_t>(n) * R;
         unsigned char* const F = m.F.data() + static_cast<std::size_t>(n) * R;
-        const int reached = std::clamp(N + ap.BAND - I0, 0, rows);  // rows I0 .. I0+reached-1
-        if (reached == R) {
-            vd dv;
-            Lanes<L>::splat(dv, &d);
+        vd dv;
+        Lanes<L>::splat(dv, &d);
+        // Bit 8r for row r: the block's rows at once, without reading F back.
+        std::uint32_t flags = 0;
+        static_assert(R <= 4);
 #pragma GCC unroll 4
-            for (int i = 0; i < R; i += L) {
-                vd v;
-                load(v, u + i);
-                v = v / dv;
-                store(C + i, v);
+        for (int s = 0; s < NS; ++s) {
+            vd u{};
+            if (strip[s]) load(u, strip[s] + static_cast<std::size_t>(n) * L);
+            u = (vd)((vi)u & in_block[s]);
+            const vd c = u / dv;
+            store(C + s * L, c);
+            const vi applies = u != 0;
+#pragma GCC unroll 4
+            for (int l = 0; l < L; ++l) {
+                if (d == 0 || applies[l] == 0) continue;
+                flags |= std::uint32_t{1} << (8 * (s * L + l));
+                target[s * L + l] = c[l];
             }
-        } else {
-            for (int i = 0; i < reached; ++i) C[i] = u[i] / d;
         }
-        for (int i = 0; i < R; ++i) {
-            const bool applies = d != 0 && i < reached && u[i] != 0;
-            F[i] = applies ? 1 : 0;
-            if (applies) u[i] = C[i];
-        }
+#pragma GCC unroll 4
+        for (int r = 0; r < R; ++r) F[r] = static_cast<unsigned char>(flags >> (8 * r));
+        if (flags != all_rows) m.gaps.push_back(n);
     }
+    m.gaps.push_back(ap.pivots());
 }
 
 // Row block b of an application: rows Ra + block_rows*b .. on,
