@@ -390,7 +390,7 @@ struct MovingTables {
     Moving moving;
     std::vector<std::size_t> rows;
     std::vector<VehicleAt> at;
-    std::vector<double> factors;  // of the positions
+    std::vector<double> factors;                  // of the positions
     std::vector<std::vector<std::size_t>> lanes;  // the positions on each lane of the moving load
     std::size_t off = 0;  // positions with a wheel off the deck
     std::vector<std::string> vehicle_names, lane_names;

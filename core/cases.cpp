@@ -171,7 +171,8 @@ Vehicle read_vehicle(const std::string& file, const toml::table& t)
     v.at = e.at("name");
     if (const toml::table* c = e.table("convoy")) {
         const Entry x(file, *c, {"vehicles", "gap"});
-        if (e.get("wheels")) case_error(file, e.at("wheels"), "un convoglio ha le ruote dei suoi veicoli: \"wheels\" o \"convoy\"");
+        if (e.get("wheels"))
+            case_error(file, e.at("wheels"), "un convoglio ha le ruote dei suoi veicoli: \"wheels\" o \"convoy\"");
         if (x.get("vehicles")) v.convoy = x.names(*x.get("vehicles"), "vehicles");
         if (v.convoy.empty()) case_error(file, x.at(), "mancano i veicoli del convoglio (vehicles = [\"...\"])");
         if (!x.get("gap")) case_error(file, x.at(), "manca \"gap\"");
@@ -190,7 +191,8 @@ Vehicle read_vehicle(const std::string& file, const toml::table& t)
         v.lane_load_at = x.at();
         if (!(v.width > 0)) case_error(file, x.get("width") ? x.at("width") : x.at(), "larghezza del carico di corsia non positiva");
     }
-    if (v.wheels.empty() && !v.has_lane_load && v.convoy.empty()) case_error(file, v.at, "veicolo vuoto: nessuna ruota (wheels) ne' carico di corsia");
+    if (v.wheels.empty() && !v.has_lane_load && v.convoy.empty())
+        case_error(file, v.at, "veicolo vuoto: nessuna ruota (wheels) ne' carico di corsia");
     return v;
 }
 
@@ -447,11 +449,13 @@ void check_names(const CaseFile& cf)
         std::set<std::string> loaded;
         for (const NameRef& n : v.lanes)
             if (v.simultaneous && !loaded.insert(n.name).second)
-                case_error(file, n.at, "corsia \"" + printable(n.name) + "\" ripetuta: caricate insieme, ogni corsia porta un veicolo");
+                case_error(file, n.at,
+                           "corsia \"" + printable(n.name) + "\" ripetuta: caricate insieme, ogni corsia porta un veicolo");
         std::set<std::string> given;
         for (const LaneLoading& l : v.per_lane) {
             if (std::none_of(v.lanes.begin(), v.lanes.end(), [&](const NameRef& n) { return n.name == l.lane.name; }))
-                case_error(file, l.lane.at, "la corsia \"" + printable(l.lane.name) + "\" non e' tra le corsie del carico mobile");
+                case_error(file, l.lane.at,
+                           "la corsia \"" + printable(l.lane.name) + "\" non e' tra le corsie del carico mobile");
             if (!given.insert(l.lane.name).second)
                 case_error(file, l.lane.at, "corsia \"" + printable(l.lane.name) + "\" ripetuta in \"per_lane\"");
             for (const NameRef& n : l.vehicles)
@@ -460,7 +464,8 @@ void check_names(const CaseFile& cf)
     }
     for (const Vehicle& v : cf.vehicles)
         for (const NameRef& n : v.convoy) {
-            const auto w = std::find_if(cf.vehicles.begin(), cf.vehicles.end(), [&](const Vehicle& x) { return x.name == n.name; });
+            const auto w =
+                std::find_if(cf.vehicles.begin(), cf.vehicles.end(), [&](const Vehicle& x) { return x.name == n.name; });
             if (w == cf.vehicles.end()) case_error(file, n.at, "veicolo \"" + printable(n.name) + "\" inesistente");
             if (!w->convoy.empty()) case_error(file, n.at, "il convoglio comprende il convoglio \"" + printable(n.name) + "\"");
             if (w->has_lane_load)
@@ -477,8 +482,8 @@ void form_convoys(CaseFile& cf)
         double shift = 0;
         double last = 0;
         for (std::size_t k = 0; k < v.convoy.size(); ++k) {
-            const Vehicle& w =
-                *std::find_if(cf.vehicles.begin(), cf.vehicles.end(), [&](const Vehicle& x) { return x.name == v.convoy[k].name; });
+            const Vehicle& w = *std::find_if(cf.vehicles.begin(), cf.vehicles.end(),
+                                             [&](const Vehicle& x) { return x.name == v.convoy[k].name; });
             double front = w.wheels.front().dx;
             double rear = front;
             for (const Wheel& x : w.wheels) {

@@ -168,13 +168,13 @@ struct Moving {
             if (l.lane.name == lane) return &l;
         return nullptr;
     }
-    // The vehicles run on a lane and the lane's factor.
+    // The vehicles run on a lane, and its factor.
     const std::vector<NameRef>& vehicles_on(const std::string& lane) const
     {
         const LaneLoading* l = loading(lane);
         return l && !l->vehicles.empty() ? l->vehicles : vehicles;
     }
-    // Every vehicle it runs: its own, then those only lanes of their own name.
+    // Every vehicle it runs: its own, then those named only by lanes.
     std::vector<NameRef> all_vehicles() const
     {
         std::vector<NameRef> out = vehicles;

@@ -92,8 +92,8 @@ void write_moving_head(const MovingTables<m>& t, const CaseFile& cf, Report& out
         out.line("  corsia " + l.lane.name + ": veicoli " + s + ", fattore " + factor_text(l.factor));
     }
     if (mv.simultaneous)
-        out.line(mv.adverse_only ? "  corsie caricate insieme: ciascuna con un veicolo nella sua posizione piu' sfavorevole, solo dove sfavorevole"
-                                 : "  corsie caricate insieme: ciascuna con un veicolo nella sua posizione piu' sfavorevole");
+        out.line(std::string("  corsie caricate insieme: ciascuna con un veicolo nella sua posizione piu' sfavorevole") +
+                 (mv.adverse_only ? ", solo dove sfavorevole" : ""));
     if (!mv.add.empty()) {
         s.clear();
         for (const NameRef& n : mv.add) s += (s.empty() ? "" : ", ") + n.name;
