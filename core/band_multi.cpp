@@ -61,15 +61,23 @@ template <int L, int V>
     vd x[V];
     vi keep[V];
     vi any{};
+    vi all = ~vi{};
 #pragma GCC unroll 8
     for (int v = 0; v < V; ++v) {
         load(x[v], xN + v * L);
         keep[v] = (vi)(x[v] == zero);
         any = any | keep[v];
+        all = all & keep[v];
     }
     bool skips = false;
-    for (int k = 0; k < L; ++k) skips = skips || any[k] != 0;
-    // Where no lane is skipped the blend is left out: the same values.
+    bool every = true;
+    for (int k = 0; k < L; ++k) {
+        skips = skips || any[k] != 0;
+        every = every && all[k] != 0;
+    }
+    // Where every lane is skipped nothing is done, where none is the blend
+    // is left out: the same values.
+    if (every) return;
     if (skips)
         forward_rows<L, V, true>(r, last, x, keep, xN + ld, ld);
     else

@@ -16,6 +16,7 @@
 #include "cases.hpp"
 #include "envelope.hpp"
 #include "moving.hpp"
+#include "report.hpp"
 #include "results.hpp"
 
 namespace tvx {
@@ -332,16 +333,14 @@ struct EnvelopeTables {
     // their factors ("1.350*dati + 1.500*G2"; "nessun caso" when none is).
     std::string governs(const Extreme& e) const
     {
-        if (!envelope.by_rule()) return combination_names[e.combination];
         std::string s;
-        for (const Taken& x : e.taken) {
-            if (!s.empty()) s += " + ";
-            if (const std::string* t = known_term(x))
-                s += *t;
-            else
-                s += factor_text(x.factor) + "*" + case_names[x.k];
-        }
-        return s.empty() ? "nessun caso" : s;
+        governs_text(e, [&](std::string_view t) { s += t; });
+        return s;
+    }
+    // The same written to out, piece by piece.
+    void governs(Report& out, const Extreme& e) const
+    {
+        governs_text(e, [&](std::string_view t) { out << t; });
     }
 
     // The text of each case with each factor the rule gives it, formed once
@@ -363,6 +362,25 @@ struct EnvelopeTables {
             for (const auto& [f, text] : terms[x.k])
                 if (std::bit_cast<std::uint64_t>(f) == std::bit_cast<std::uint64_t>(x.factor)) return &text;
         return nullptr;
+    }
+
+private:
+    template <class Put>
+    void governs_text(const Extreme& e, Put&& put) const
+    {
+        if (!envelope.by_rule()) {
+            put(combination_names[e.combination]);
+            return;
+        }
+        if (e.taken.empty()) put("nessun caso");
+        for (std::size_t i = 0; i < e.taken.size(); ++i) {
+            const Taken& x = e.taken[i];
+            if (i > 0) put(" + ");
+            if (const std::string* t = known_term(x))
+                put(*t);
+            else
+                put(factor_text(x.factor) + "*" + case_names[x.k]);
+        }
     }
 };
 

@@ -33,13 +33,17 @@ namespace {
 Extreme rule_extreme(const Rule& rule, const Rows& cases, std::size_t q, double sign, std::size_t from, std::size_t to)
 {
     Extreme e;
+    e.taken.reserve(rule.permanent.size() + rule.variable.size());
     for (const Rule::Permanent& p : rule.permanent) {
         const double v = cases[p.k][q];
         const bool fav = sign * (p.favourable * v) > sign * (p.unfavourable * v);
         e.taken.push_back({p.k, fav ? p.favourable : p.unfavourable});
     }
-    std::vector<const Rule::Variable*> best(static_cast<std::size_t>(rule.groups), nullptr);
-    std::vector<double> best_v(static_cast<std::size_t>(rule.groups), 0.0);
+    // Each thread's own, kept from one call to the next.
+    thread_local std::vector<const Rule::Variable*> best;
+    thread_local std::vector<double> best_v;
+    best.assign(static_cast<std::size_t>(rule.groups), nullptr);
+    best_v.assign(static_cast<std::size_t>(rule.groups), 0.0);
     for (const Rule::Variable& x : rule.variable) {
         const double v = sign * (x.factor * cases[x.k][q]);
         if (!(v > 0)) continue;

@@ -103,6 +103,17 @@ void write_moving_head(const MovingTables<m>& t, const CaseFile& cf, Report& out
     out.line("");
 }
 
+// What governs extreme x of table t, written to out: an envelope's straight
+// from the texts of its terms.
+template <class T>
+void write_governs(Report& out, const T& t, const Extreme& x)
+{
+    if constexpr (requires { t.governs(out, x); })
+        t.governs(out, x);
+    else
+        out << t.governs(x);
+}
+
 // The tables of every envelope and every moving load: each place's rows are
 // formed once and serve all of them.
 template <CaseKind K>
@@ -150,7 +161,8 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
             head();
             out << (x == &b.max ? " max" : " min");
             values(*x);
-            out << "   " << et.governs(*x);
+            out << "   ";
+            write_governs(out, et, *x);
             out.end_line();
         }
     };
@@ -222,7 +234,8 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
             for (const SpanExtreme* x : {&sb.max, &sb.min}) {
                 sp << Int{N, 5} << (x == &sb.max ? " max" : " min") << Fixed{x->peak.value, 12, 3} << Fixed{x->peak.s, 10, 3};
                 for (double v : ct.span_forces_of(N, et, x->extreme, x->peak.s, w)) sp << Fixed{v, 12, 3};
-                sp << "   " << et.governs(x->extreme);
+                sp << "   ";
+                write_governs(sp, et, x->extreme);
                 sp.end_line();
             }
             if constexpr (Results<K>::has_soil) {
