@@ -141,6 +141,7 @@ template <int L>
         double* const xN = X + static_cast<std::size_t>(N - 1) * ld;
         std::size_t v = v0;
         for (; v + 8 <= v1; v += 8) back_block<L, 8>(r, last, xN + v * L, dot + v * L, ld);
+        for (; v + 4 <= v1; v += 4) back_block<L, 4>(r, last, xN + v * L, dot + v * L, ld);
         for (; v < v1; ++v) back_block<L, 1>(r, last, xN + v * L, dot + v * L, ld);
     }
 }
