@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include <toml++/toml.h>
 
@@ -21,6 +24,32 @@ void case_error(const std::string& file, FilePos at, const std::string& what)
 namespace {
 
 FilePos pos_of(const toml::source_region& r) { return {static_cast<int>(r.begin.line), static_cast<int>(r.begin.column)}; }
+
+// The first control character of a name, which the reports would write raw:
+// C0 (a line end, a form feed that ends a report, NUL), DEL, and C1, whose
+// UTF-8 form is C2 80 .. C2 9F (NEL is a line end of its own to many
+// readers). The parser hands over valid UTF-8 only.
+std::optional<std::uint32_t> control_character(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F) return c;
+        if (c == 0xC2 && i + 1 < s.size()) {
+            const auto d = static_cast<unsigned char>(s[i + 1]);
+            if (d >= 0x80 && d <= 0x9F) return d;
+        }
+    }
+    return std::nullopt;
+}
+
+// "U+000D": a code point as the error names it.
+std::string code_point_text(std::uint32_t c)
+{
+    static const char* const hex = "0123456789ABCDEF";
+    std::string s = "U+";
+    for (int shift = 12; shift >= 0; shift -= 4) s += hex[(c >> shift) & 0xF];
+    return s;
+}
 
 // One table of the file, read key by key; every key it holds must be asked
 // for, the others are reported as unknown.
@@ -44,6 +73,8 @@ public:
         const std::optional<std::string> s = v->value<std::string>();
         if (!v->is_string() || !s) case_error(file_, pos_of(v->source()), "il nome deve essere una stringa");
         if (s->empty()) case_error(file_, pos_of(v->source()), "nome vuoto");
+        if (const std::optional<std::uint32_t> c = control_character(*s))
+            case_error(file_, pos_of(v->source()), "il nome contiene un carattere di controllo (" + code_point_text(*c) + ")");
         return *s;
     }
 

@@ -673,6 +673,16 @@ INSTANTIATE_TEST_SUITE_P(
         bad_cases("UnknownKey", g2 + "nodal = [ { node = 2, Fx = -1.0 } ]\n", "3, colonna 23: chiave sconosciuta \"Fx\""),
         bad_cases("UnknownTopLevelKey", "[[cases]]\nname = \"G2\"\n", "1, colonna 3: chiave sconosciuta \"cases\""),
         bad_cases("CaseNamedDati", "[[case]]\nname = \"dati\"\n", "2, colonna 8: il nome \"dati\" e' dei carichi del file dati"),
+        // A name is written raw into the reports: a control character would
+        // end its line (CR, LF), the report (a form feed) or put NUL bytes in.
+        bad_cases("NameWithALineEnd", "[[case]]\nname = \"a\\r\\nb\\f\"\n",
+                  "2, colonna 8: il nome contiene un carattere di controllo (U+000D)"),
+        bad_cases("NameWithANul", "[[combination]]\nname = \"C\\u0000x\"\nfactors = { dati = 1 }\n",
+                  "2, colonna 8: il nome contiene un carattere di controllo (U+0000)"),
+        bad_cases("NameWithDel", truck + "[[moving]]\nname = \"M\\u007F\"\nvehicles = [\"T\"]\nlanes = []\n",
+                  "5, colonna 8: il nome contiene un carattere di controllo (U+007F)"),
+        bad_cases("NameWithANextLine", "[[lane]]\nname = \"L\\u0085\"\npath = [ [0.0, 0.0], [8.0, 0.0] ]\n",
+                  "2, colonna 8: il nome contiene un carattere di controllo (U+0085)"),
         bad_cases("CaseTwice", g2 + g2, "4, colonna 8: caso \"G2\" gia' definito alla riga 2"),
         bad_cases("CaseUnknownInACombination", g2 + "[[combination]]\nname = \"C\"\nfactors = { dati = 1.0, Q1 = 1.5 }\n",
                   "5, colonna 25: caso \"Q1\" inesistente"),
