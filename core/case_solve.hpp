@@ -44,6 +44,15 @@ struct CaseState {
     }
 };
 
+// Whether every displacement and every element force of st is finite.
+template <int m>
+bool finite_results(const CaseState<m>& st)
+{
+    const auto finite = [](double v) { return std::isfinite(v); };
+    const auto all_finite = [&](const Arr1<double, m>& se) { return std::all_of(se.begin(), se.end(), finite); };
+    return std::all_of(st.U.begin(), st.U.end(), finite) && std::all_of(st.SE.begin(), st.SE.end(), all_finite);
+}
+
 // The data file's loads and results, as the model holds them after the run.
 template <int m>
 CaseState<m> capture_state(const Model<m>& md, std::string name)

@@ -115,9 +115,10 @@ void write_governs(Report& out, const T& t, const Extreme& x)
 }
 
 // The tables of every envelope and every moving load: each place's rows are
-// formed once and serve all of them.
+// formed once and serve all of them. Returns those whose tables hold numbers
+// that are not finite: "inviluppo SLU", "carico mobile M".
 template <CaseKind K>
-void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
+std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
 {
     std::vector<EnvelopeTables<K::m>> ets;
     for (const Envelope& v : ct.file.envelopes) ets.push_back(ct.envelope_tables(v));
@@ -273,7 +274,9 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
         });
 
     // Each section: its heading, the chunks' lines in order, an empty line.
+    std::vector<std::string> non_finite;
     for (std::size_t e = 0; e < texts.size(); ++e) {
+        std::size_t count = 0;
         if (e == 0 && !ets.empty()) {
             file.line(cases_banner("INVILUPPI"));
             file.line("");
@@ -286,6 +289,7 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
             if (k == EnvelopeText::pressure && !Results<K>::has_soil) continue;
             const auto put = [&](EnvelopeText& t) {
                 t.out[k].flush();
+                count += t.out[k].non_finite();
                 file.put(t.buffer[k].text);
                 t.buffer[k].text = std::string();
             };
@@ -298,7 +302,10 @@ void write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
                 for (const Texts& c : *chunks) put(*c[e]);
             if (k != EnvelopeText::head) file.line("");
         }
+        if (count > 0)
+            non_finite.push_back(e < ets.size() ? "inviluppo " + ets[e].envelope.name : "carico mobile " + mts[e - ets.size()].moving.name);
     }
+    return non_finite;
 }
 
 // The element-force sections of the report for a state with point or patch
@@ -338,9 +345,13 @@ void write_forces_with_point_loads(Model<K::m>& md, const CaseState<K::m>& st, c
 }
 
 // Write NAME.cas.out, with the lines more adds before the closing form
-// feed; the model holds the data file's results again after.
+// feed; the model holds the data file's results again after. Returns what
+// holds numbers that are not finite, in the order of the file: "caso G2",
+// "combinazione SLU1", then the envelopes and moving loads. A case or a
+// combination whose results are not finite is among them even when it is
+// not listed.
 template <CaseKind K>
-void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs, const std::function<void(Report&)>& more = {})
+std::vector<std::string> write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs, const std::function<void(Report&)>& more = {})
 {
     std::unique_ptr<OutFile> file = fs.create(md.FILENAME + ".cas.out");
     Report out(*file);
@@ -357,8 +368,10 @@ void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs, cons
     out.line("* CASI DI CARICO / " + names);
     for (std::size_t j = 0; j < cf.combinations.size(); ++j) out.line("* COMBINAZIONE / " + combination_text(cf.combinations[j]));
     out.line("");
-    if (cf.listing) {
-        const auto listing = [&](const CaseState<K::m>& st, const std::string& title) {
+    std::vector<std::string> non_finite;
+    const auto listing = [&](const CaseState<K::m>& st, const std::string& title, const std::string& what) {
+        const std::size_t before = out.non_finite();
+        if (cf.listing) {
             apply_state(md, st);
             out.line(title);
             if (!st.converged) out.line("  Attenzione il loop non converge!");
@@ -368,23 +381,29 @@ void write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs, cons
                 write_forces_with_point_loads<K>(md, st, ct.layout, out);
             else
                 K::report_forces(md, out);
-        };
+        }
+        if (out.non_finite() > before || !finite_results(st)) non_finite.push_back(what);
+    };
+    if (cf.listing) {
         out.line(cases_banner("CASI DI CARICO"));
         out.line("");
-        for (const CaseState<K::m>& st : ct.cases) listing(st, "* CASO DI CARICO / " + st.name);
-        if (!cf.combinations.empty()) {
-            out.line(cases_banner("COMBINAZIONI"));
-            out.line("");
-            for (std::size_t j = 0; j < cf.combinations.size(); ++j)
-                listing(ct.combination_state(j), "* COMBINAZIONE / " + combination_text(cf.combinations[j]));
-        }
-        apply_state(md, ct.cases.front());
     }
-    if (!cf.envelopes.empty() || !cf.movings.empty()) write_envelopes<K>(md, ct, out);
+    for (const CaseState<K::m>& st : ct.cases) listing(st, "* CASO DI CARICO / " + st.name, "caso " + st.name);
+    if (!cf.combinations.empty() && cf.listing) {
+        out.line(cases_banner("COMBINAZIONI"));
+        out.line("");
+    }
+    for (std::size_t j = 0; j < cf.combinations.size(); ++j)
+        listing(ct.combination_state(j), "* COMBINAZIONE / " + combination_text(cf.combinations[j]),
+                "combinazione " + cf.combinations[j].name);
+    if (cf.listing) apply_state(md, ct.cases.front());
+    if (!cf.envelopes.empty() || !cf.movings.empty())
+        for (std::string& what : write_envelopes<K>(md, ct, out)) non_finite.push_back(std::move(what));
     if (more) more(out);
     out.line("\f");
     out.flush();
     file->commit();
+    return non_finite;
 }
 
 }  // namespace tvx

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cases.hpp"
 #include "influence.hpp"
@@ -40,10 +41,14 @@ inline std::string worst_position_text(const CaseFile& cf, const WorstPositions&
     return cf.vehicles[w.vehicle].name + ", " + cf.lanes[w.lane].name + (p.back ? " ritorno, " : ", ") + fixed(p.along, 0, 3);
 }
 
+// Returns the surfaces whose lines hold numbers that are not finite:
+// "superficie di influenza I".
 template <InfluenceKind K>
-void write_influence_tables(const CaseFile& cf, const InfluenceResults<K>& r, Report& out)
+std::vector<std::string> write_influence_tables(const CaseFile& cf, const InfluenceResults<K>& r, Report& out)
 {
+    std::vector<std::string> non_finite;
     for (std::size_t q = 0; q < cf.influences.size(); ++q) {
+        const std::size_t before = out.non_finite();
         const Influence& f = cf.influences[q];
         out.line("* SUPERFICIE DI INFLUENZA / " + f.name);
         out.line("  grandezza: " + influence_text(f));
@@ -59,7 +64,9 @@ void write_influence_tables(const CaseFile& cf, const InfluenceResults<K>& r, Re
             }
         if (r.worst[q].empty()) out.line("  nessun veicolo o nessuna corsia");
         out.line("");
+        if (out.non_finite() > before) non_finite.push_back("superficie di influenza " + f.name);
     }
+    return non_finite;
 }
 
 }  // namespace tvx

@@ -39,12 +39,14 @@ struct OutputParts {
 };
 
 // False when the refinement of a case or of a vehicle's positions on a lane
-// did not converge; each is said on the console.
+// did not converge, or when NAME.cas.out holds results that are not finite;
+// each is said on the console.
 template <CaseKind K>
 bool write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSystem& fs, const OutputChoice& c,
                        const OutputParts& parts)
 {
     bool converged = true;
+    std::vector<std::string> non_finite;
     std::optional<CaseTables<K>> tables;
     if (cf) {
         tables.emplace(md, *cf, c.threads);
@@ -65,7 +67,8 @@ bool write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSy
                 converged = false;
             }
         }
-        write_cases_report<K>(md, *tables, fs, parts.report);
+        non_finite = write_cases_report<K>(md, *tables, fs, parts.report);
+        for (const std::string& what : non_finite) con.line("Attenzione: risultati non finiti, " + what);
     }
     if (c.json)
         write_results_json<K>(md, fs, c.program, c.version, [&](nlohmann::ordered_json& doc) {
@@ -77,13 +80,14 @@ bool write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSy
             if (tables) add_envelope_views<K>(d, md, *tables);
             if (parts.svg) parts.svg(d);
         });
-    return converged;
+    return converged && non_finite.empty();
 }
 
 // After the report, while the model holds the data file's results: solve
 // the cases of cf (if any) and its influence surfaces (where the kind has
 // them), and write every output chosen through fs. False when a solve did
-// not converge (said on the console): the run's results are then untrusted.
+// not converge or results are not finite (said on the console): the run's
+// results are then untrusted.
 template <CaseKind K>
 bool write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSystem& fs, const OutputChoice& c)
 {
@@ -96,15 +100,18 @@ bool write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSy
                     con.line("Attenzione il loop non converge! superficie di influenza " + cf->influences[q].name);
                     converged = false;
                 }
+            std::vector<std::string> non_finite;
             OutputParts parts;
             parts.report = [&](Report& out) {
                 out.line(cases_banner("SUPERFICI DI INFLUENZA"));
                 out.line("");
-                write_influence_tables<K>(*cf, r, out);
+                non_finite = write_influence_tables<K>(*cf, r, out);
             };
             parts.json = [&](nlohmann::ordered_json& doc) { doc["influence"] = influence_json<K>(md, *cf, r); };
             parts.svg = [&](PlanDrawing& d) { add_influence_views<K>(d, md, *cf, r); };
-            return write_run_outputs<K>(md, cf, con, fs, c, parts) && converged;
+            const bool sound = write_run_outputs<K>(md, cf, con, fs, c, parts);
+            for (const std::string& what : non_finite) con.line("Attenzione: risultati non finiti, " + what);
+            return sound && converged && non_finite.empty();
         }
     }
     return write_run_outputs<K>(md, cf, con, fs, c, {});

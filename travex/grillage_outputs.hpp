@@ -19,7 +19,7 @@ extern template void write_results_json<GrillageBeam>(Model<GrillageBeam::m>& md
                                                       const std::function<void(nlohmann::ordered_json&)>& extend);
 extern template void write_results_svg<GrillageBeam>(Model<GrillageBeam::m>& md, FileSystem& fs, std::string_view program,
                                                      const std::function<void(PlanDrawing&)>& extend);
-extern template void write_cases_report<GrillageBeam>(Model<GrillageBeam::m>& md, CaseTables<GrillageBeam>& ct, FileSystem& fs,
-                                                      const std::function<void(Report&)>& more);
+extern template std::vector<std::string> write_cases_report<GrillageBeam>(Model<GrillageBeam::m>& md, CaseTables<GrillageBeam>& ct,
+                                                                          FileSystem& fs, const std::function<void(Report&)>& more);
 
 }  // namespace tvx
