@@ -14,6 +14,7 @@
 Exit status 0 when every check holds, 1 otherwise, 77 when what a check
 needs is not installed (CTest reports the test as skipped).
 """
+import collections
 import json
 import os
 import re
@@ -70,8 +71,9 @@ def check_svg(files):
             fail(f"{path}: no lines or no texts drawn")
 
 
-def png_pixels(path):
-    """Width, height and rows of (r, g, b) of an 8-bit RGB or RGBA PNG."""
+def png_colours(path):
+    """Width, height and the count of the pixels of each colour (r, g, b) of
+    an 8-bit RGB or RGBA PNG."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
@@ -92,13 +94,13 @@ def png_pixels(path):
     bpp = 3 if colour == 2 else 4
     raw = zlib.decompress(idat)
     stride = width * bpp
-    rows, prev = [], bytearray(stride)
+    counts, prev = collections.Counter(), bytearray(stride)
     for y in range(height):
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         unfilter(raw[y * (stride + 1)], line, prev, bpp)
-        rows.append(list(zip(line[0::bpp], line[1::bpp], line[2::bpp])))
+        counts.update(zip(line[0::bpp], line[1::bpp], line[2::bpp]))
         prev = line
-    return width, height, rows
+    return width, height, counts
 
 
 def unfilter(filt, line, prev, bpp):
@@ -178,17 +180,12 @@ def check_render(program, data, outdir, cases=None):
         subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
     if not os.path.exists(png):
         fail("chromium wrote no screenshot")
-    w, h, rows = png_pixels(png)
+    w, h, counts = png_colours(png)
     if (w, h) != (width, height):
         fail(f"screenshot of {w} x {h}, the drawing is {width} x {height}")
-    colours = set()
-    inked = 0
-    for row in rows:
-        colours.update(row)
-        inked += len(row) - row.count((255, 255, 255))
-    share = inked / (w * h)
-    print(f"{png}: {w} x {h}, {len(colours)} colours, {100 * share:.1f}% not white")
-    if len(colours) < 8 or share < 0.02:
+    share = (w * h - counts[(255, 255, 255)]) / (w * h)
+    print(f"{png}: {w} x {h}, {len(counts)} colours, {100 * share:.1f}% not white")
+    if len(counts) < 8 or share < 0.02:
         fail(f"{png}: the picture is blank")
 
 
