@@ -1,12 +1,15 @@
 #include "processors.hpp"
 
 #if defined(__linux__)
+#include <dirent.h>
 #include <sched.h>
 #endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 namespace tvx {
@@ -22,8 +25,39 @@ int processors()
     return n;
 }
 
-// The kernel's count in /proc/loadavg, the largest of a few readings, since
-// a build's compilers come and go.
+#if defined(__linux__)
+namespace {
+
+// This process's threads that are running or about to run, the caller
+// among them: the threads of a parallel region just ended still spin a
+// while before they sleep, and are no other work.
+int running_here()
+{
+    int n = 0;
+    DIR* d = opendir("/proc/self/task");
+    if (!d) return 1;
+    while (const dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string name = std::string("/proc/self/task/") + e->d_name + "/stat";
+        std::FILE* f = std::fopen(name.c_str(), "r");
+        if (!f) continue;
+        char text[512];
+        const std::size_t got = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        text[got] = '\0';
+        // The state follows the name, which is in parentheses and may hold any.
+        const char* close = std::strrchr(text, ')');
+        if (close && close[1] == ' ' && close[2] == 'R') ++n;
+    }
+    closedir(d);
+    return std::max(n, 1);
+}
+
+}  // namespace
+#endif
+
+// The kernel's count in /proc/loadavg less this process's own, the largest
+// of a few readings, since a build's compilers come and go.
 int running_elsewhere()
 {
     int most = -1;
@@ -37,7 +71,7 @@ int running_elsewhere()
         int tasks = 0;
         const int read = std::fscanf(f, "%lf %lf %lf %d/%d", &average[0], &average[1], &average[2], &running, &tasks);
         std::fclose(f);
-        if (read == 5) most = std::max(most, running - 1);
+        if (read == 5) most = std::max(most, std::max(0, running - running_here()));
     }
 #endif
     return most;
