@@ -841,9 +841,7 @@ private:
             const Vehicle& vehicle = file.vehicles[v];
             const Lane& lane = file.lanes[l];
             CaseState<m> base = empty_case(md_, vehicle.name + " " + lane.name);
-            if (vehicle.has_lane_load)
-                for (const StripPiece& p : lane_strip(lane.path, vehicle.q, vehicle.width, lane_step(lane, md_)))
-                    add_wheel(md_, plan, p.at, p.force, base);
+            if (vehicle.has_lane_load) add_lane_load(md_, plan, vehicle, lane, base);
             for (const bool back : {false, true}) {
                 if (back && !lane.both_directions) continue;
                 const std::vector<LanePosition> run = lane_run(lane, md_, back);

@@ -221,14 +221,20 @@ struct CaseFile {
     std::vector<Influence> influences;
 };
 
+// A tenth of the shortest element of md: the step of a lane that gives none.
+template <int m>
+double default_lane_step(const Model<m>& md)
+{
+    double shortest = 0;
+    for (std::int32_t N = 1; N <= md.ne(); ++N) shortest = N == 1 ? md.PA[N].LE : std::min(shortest, md.PA[N].LE);
+    return shortest / 10;
+}
+
 // The step of a lane: as given, or a tenth of the shortest element.
 template <int m>
 double lane_step(const Lane& l, const Model<m>& md)
 {
-    if (l.step > 0) return l.step;
-    double shortest = 0;
-    for (std::int32_t N = 1; N <= md.ne(); ++N) shortest = N == 1 ? md.PA[N].LE : std::min(shortest, md.PA[N].LE);
-    return shortest / 10;
+    return l.step > 0 ? l.step : default_lane_step(md);
 }
 
 // The positions of the reference point along a lane's path, every step from

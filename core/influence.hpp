@@ -203,14 +203,6 @@ double placed_value(const Model<K::m>& md, const InfluenceSurface<K>& surface, c
     return v;
 }
 
-// The pieces of a vehicle's lane load on a lane, at most a lane step long
-// and wide.
-template <int m>
-std::vector<StripPiece> vehicle_lane_load(const Vehicle& v, const Lane& l, const Model<m>& md)
-{
-    return lane_strip(l.path, v.q, v.width, lane_step(l, md));
-}
-
 // The value of every surface at every position of a vehicle on a lane run
 // one way (lane_run(lane, md, back)): values[q][k] for surface q at
 // position k, the vehicle's whole effect, its lane load included, without

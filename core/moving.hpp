@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -99,5 +100,38 @@ struct StripPiece {
     double force = 0;
 };
 std::vector<StripPiece> lane_strip(const std::vector<std::array<double, 2>>& path, double q, double width, double h);
+
+// The pieces of vehicle v's lane load on lane l: at most the larger of the
+// lane's step and a tenth of the shortest element long and wide, so that a
+// finer step gives more positions but not more pieces.
+template <int m>
+std::vector<StripPiece> vehicle_lane_load(const Vehicle& v, const Lane& l, const Model<m>& md)
+{
+    return lane_strip(l.path, v.q, v.width, std::max(lane_step(l, md), default_lane_step(md)));
+}
+
+// Put vehicle v's lane load on lane l into st, each piece as add_wheel puts
+// a wheel; then the point loads of st at one abscissa of one element (the
+// shares of many pieces at a support go to the end of an element) summed
+// into one, in the order they came, so that st holds a few point loads per
+// element however many pieces there are.
+template <int m>
+void add_lane_load(const Model<m>& md, const DeckPlan& plan, const Vehicle& v, const Lane& l, CaseState<m>& st)
+{
+    for (const StripPiece& p : vehicle_lane_load(v, l, md)) add_wheel(md, plan, p.at, p.force, st);
+    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+        std::vector<PointLoad> summed;
+        for (const PointLoad& p : st.point[N]) {
+            const auto at = std::find_if(summed.begin(), summed.end(), [&](const PointLoad& x) { return x.s == p.s; });
+            if (at == summed.end()) {
+                summed.push_back(p);
+                continue;
+            }
+            at->Fz = at->Fz + p.Fz;
+            at->Mt = at->Mt + p.Mt;
+        }
+        st.point[N] = std::move(summed);
+    }
+}
 
 }  // namespace tvx

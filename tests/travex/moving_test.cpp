@@ -279,6 +279,47 @@ factor = 1.35
     });
 }
 
+// A lane load alone on the small deck, its strip's edge inside a cell: at
+// a step finer than the default (a tenth of the shortest element, 0.3)
+// there are more positions but the same pieces, so the same loads and
+// reactions to the bit; the shares of many pieces at a support are one
+// point load per element end, and the reactions carry the whole load.
+TEST(MovingLoads, ALaneLoadIsTheSameLoadsAtAnyStepFinerThanTheDefault)
+{
+    std::vector<std::vector<double>> reactions;
+    std::size_t loads = 0;
+    for (const double step : {0.3, 0.1, 0.01}) {
+        const std::string toml = "[[vehicle]]\nname = \"q\"\nlane_load = { q = -9.0, width = 2.0 }\n[[lane]]\nname = \"L\"\n"
+                                 "path = [ [0.0, 2.2], [8.0, 2.2] ]\nstep = " + std::to_string(step) +
+                                 "\n[[moving]]\nname = \"M\"\nvehicles = [\"q\"]\nlanes = [\"L\"]\n";
+        with_case_tables<GrillageBeam>(small_deck(), toml, [&](Model<3>& md, CaseTables<GrillageBeam>& t) {
+            ASSERT_EQ(t.positions.size(), static_cast<std::size_t>(std::lround(8 / step)) + 1);
+            const CaseState<3>& st = t.positions.back();
+            std::size_t count = 0;
+            for (std::int32_t N = 1; N <= md.ne(); ++N) {
+                for (std::size_t i = 0; i < st.point[N].size(); ++i)
+                    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(st.point[N][i].s, st.point[N][j].s) << N;
+                count += st.point[N].size();
+            }
+            EXPECT_LE(count, static_cast<std::size_t>(2 * md.ne()));
+            if (reactions.empty()) loads = count;
+            EXPECT_EQ(count, loads) << step;
+            const MovingTables<3> mt = t.moving_tables(t.file.movings[0]);
+            std::vector<double> R;
+            double total = 0;
+            for (std::size_t r = 0; r < t.supports.size(); ++r) {
+                R.push_back(t.support_rows(r)[mt.rows.back()][0]);
+                total += R.back();
+            }
+            EXPECT_NEAR(total, 9.0 * 2.0 * 8.0, 1e-9);
+            if (!reactions.empty()) {
+                EXPECT_EQ(R, reactions.front()) << step;
+            }
+            reactions.push_back(R);
+        });
+    }
+}
+
 
 // The arrangement of a span extreme, in every kind of table (a rule
 // envelope, an envelope over combinations, a moving load adding a rule
