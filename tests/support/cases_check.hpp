@@ -135,7 +135,8 @@ inline GeneratedCases generate_cases(unsigned seed, const ETYPE& sec, bool with_
     g.data = data_file({sec}, n0, e0, with_kf);
     for (int c = 0; c < ncases; ++c) {
         const auto [ns, es] = loaded(nodes, elems);
-        const std::string name = "C" + std::to_string(c + 1);
+        std::string name = "C";
+        name += std::to_string(c + 1);
         g.names.push_back(name);
         g.datas.push_back(data_file({sec}, ns, es, with_kf));
         std::string nodal, settlement, span;
