@@ -303,10 +303,24 @@ struct EnvelopeTables {
         };
         if (!envelope.by_rule()) return span_over_rows(prepared, L, at);
         SpanBounds b;
+        // The worst samples by their values, then their arrangements.
+        std::size_t hi = 0, lo = 0;
+        double vhi = 0, vlo = 0;
         for (std::size_t j = 0; j < at.s.size(); ++j) {
-            const Bounds x = bounds(prepared, L.sample(j), L.sample(j), L.sample(j) + 1);
-            if (j == 0 || x.max.value > b.max.extreme.value) b.max.extreme = x.max;
-            if (j == 0 || x.min.value < b.min.extreme.value) b.min.extreme = x.min;
+            const double x = rule_value(rule, prepared, L.sample(j), 1);
+            const double y = rule_value(rule, prepared, L.sample(j), -1);
+            if (j == 0 || x > vhi) {
+                hi = j;
+                vhi = x;
+            }
+            if (j == 0 || y < vlo) {
+                lo = j;
+                vlo = y;
+            }
+        }
+        if (!at.s.empty()) {
+            b.max.extreme = bounds(prepared, L.sample(hi), L.sample(hi), L.sample(hi) + 1).max;
+            b.min.extreme = bounds(prepared, L.sample(lo), L.sample(lo), L.sample(lo) + 1).min;
         }
         const std::size_t width = prepared.empty() ? 0 : prepared.front().size();
         b.max.extreme.with = combine(prepared, b.max.extreme.taken, width, L.sample(0));

@@ -29,15 +29,15 @@ Bounds over_combinations(const Rows& combinations, std::size_t q)
 
 namespace {
 
-// The arrangement that makes quantity q largest (sign 1) or smallest (-1).
-Extreme rule_extreme(const Rule& rule, const Rows& cases, std::size_t q, double sign, std::size_t from, std::size_t to)
+// The cases the rule takes to make quantity q largest (sign 1) or smallest
+// (-1), each handed to take(k, factor) in the order they are summed.
+template <class Take>
+void rule_take(const Rule& rule, const Rows& cases, std::size_t q, double sign, Take&& take)
 {
-    Extreme e;
-    e.taken.reserve(rule.permanent.size() + rule.variable.size());
     for (const Rule::Permanent& p : rule.permanent) {
         const double v = cases[p.k][q];
         const bool fav = sign * (p.favourable * v) > sign * (p.unfavourable * v);
-        e.taken.push_back({p.k, fav ? p.favourable : p.unfavourable});
+        take(p.k, fav ? p.favourable : p.unfavourable);
     }
     // Each thread's own, kept from one call to the next.
     thread_local std::vector<const Rule::Variable*> best;
@@ -48,14 +48,22 @@ Extreme rule_extreme(const Rule& rule, const Rows& cases, std::size_t q, double 
         const double v = sign * (x.factor * cases[x.k][q]);
         if (!(v > 0)) continue;
         if (x.group < 0) {
-            e.taken.push_back({x.k, x.factor});
+            take(x.k, x.factor);
         } else if (v > best_v[static_cast<std::size_t>(x.group)]) {
             best[static_cast<std::size_t>(x.group)] = &x;
             best_v[static_cast<std::size_t>(x.group)] = v;
         }
     }
     for (const Rule::Variable* x : best)
-        if (x) e.taken.push_back({x->k, x->factor});
+        if (x) take(x->k, x->factor);
+}
+
+// The arrangement that makes quantity q largest (sign 1) or smallest (-1).
+Extreme rule_extreme(const Rule& rule, const Rows& cases, std::size_t q, double sign, std::size_t from, std::size_t to)
+{
+    Extreme e;
+    e.taken.reserve(rule.permanent.size() + rule.variable.size());
+    rule_take(rule, cases, q, sign, [&](std::size_t k, double f) { e.taken.push_back({k, f}); });
     const std::size_t width = cases.empty() ? 0 : cases.front().size();
     e.with = combine(cases, e.taken, width, from, to);
     if (q < from || q >= to) e.with[q] = combine(cases, e.taken, width, q, q + 1)[q];
@@ -68,6 +76,17 @@ Extreme rule_extreme(const Rule& rule, const Rows& cases, std::size_t q, double 
 Bounds by_rule(const Rule& rule, const Rows& cases, std::size_t q, std::size_t from, std::size_t to)
 {
     return {rule_extreme(rule, cases, q, 1, from, to), rule_extreme(rule, cases, q, -1, from, to)};
+}
+
+double rule_value(const Rule& rule, const Rows& cases, std::size_t q, double sign)
+{
+    double out = 0;
+    bool first = true;
+    rule_take(rule, cases, q, sign, [&](std::size_t k, double f) {
+        out = first ? f * cases[k][q] : out + f * cases[k][q];
+        first = false;
+    });
+    return out;
 }
 
 SpanPeak span_peak(const std::vector<double>& s, const std::vector<double>& y, double sign, const std::vector<bool>& corner)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace tvx {
 namespace {
@@ -96,6 +98,21 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"ZeroPermanent", {{{1, 0.0, 1.5}}, {}, 0}, 0, 4.5, 0.0, {{1, 1.5}}, {{1, 0.0}}},
         RuleCase{"NothingTaken", {{}, {{1, 1.5, -1}}, 0}, 1, 3.0, 0.0, {{1, 1.5}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The value alone of an extreme is the same bits as by_rule's, the terms
+// summed in the same order: permanent cases, the variable ones outside the
+// groups, then each group's member. Magnitudes far apart make a sum in
+// another order round differently.
+TEST(ByRule, ValueAloneIsTheSameBits)
+{
+    const Rows rows = {{0.1, -7.3}, {1e16, 0.3}, {-3.3, 1e15}, {0.7, -0.1}, {1e-3, 2.2}, {2.2, -1e16}};
+    const Rule rule{{{0, 1.0, 1.35}}, {{1, 1.5, 0}, {2, 1.35, -1}, {3, 1.5, 0}, {4, 0.9, -1}, {5, 1.5, 1}}, 2};
+    for (std::size_t q : {0u, 1u}) {
+        const Bounds b = by_rule(rule, rows, q);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(rule_value(rule, rows, q, 1)), std::bit_cast<std::uint64_t>(b.max.value)) << q;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(rule_value(rule, rows, q, -1)), std::bit_cast<std::uint64_t>(b.min.value)) << q;
+    }
+}
 
 TEST(SpanPeak, VertexOfAQuadraticBetweenSamples)
 {
