@@ -237,6 +237,13 @@ double lane_step(const Lane& l, const Model<m>& md)
     return l.step > 0 ? l.step : default_lane_step(md);
 }
 
+// The most positions of a lane run one way. Each position is a load case
+// solved and kept for the tables (its displacements, forces and a row of
+// every quantity: some kilobytes on a small deck, tens on a large one), so
+// a step giving more, a hundred thousandth of the lane's length, is a slip
+// that would exhaust memory rather than a finer search.
+constexpr int max_lane_positions = 100000;
+
 // The positions of the reference point along a lane's path, every step from
 // its start, and its end; the direction of travel at each.
 struct LanePosition {
@@ -312,6 +319,12 @@ void check_case_file(const CaseFile& cf, const Model<m>& md)
     if (cf.lanes.empty()) return;
     const DeckPlan plan = deck_plan(md);
     for (const Lane& l : cf.lanes) {
+        double length = 0;
+        for (std::size_t i = 1; i < l.path.size(); ++i)
+            length = length + std::hypot(l.path[i][0] - l.path[i - 1][0], l.path[i][1] - l.path[i - 1][1]);
+        if (!(length / lane_step(l, md) <= max_lane_positions))
+            case_error(cf.file, l.step > 0 ? l.step_at : l.at,
+                       "passo della corsia troppo piccolo: piu' di " + std::to_string(max_lane_positions) + " passi lungo il percorso");
         for (std::size_t i = 0; i < l.path.size(); ++i)
             if (!plan.on_deck({l.path[i][0], l.path[i][1]}))
                 case_error(cf.file, l.path_at[i],
