@@ -143,6 +143,10 @@ template <class K>
 std::set<std::string> failing_in_turn(const std::string& data, int status, const std::string& form, const std::string& program,
                                       const std::string& case_file = {})
 {
+    // Scratch that a thread keeps from one run to the next (the envelopes'
+    // by rule) is allocated by the first run of the process only: the runs
+    // counted come after one that allocated it.
+    run_failing<K>(data, 0, form, false, case_file);
     const Outcome whole = run_failing<K>(data, 0, form, false, case_file);
     EXPECT_EQ(whole.status, 0) << whole.console;
     EXPECT_GT(whole.allocations, 1000);
