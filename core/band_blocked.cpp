@@ -75,12 +75,14 @@ struct Apply {
     {
         return base + static_cast<std::ptrdiff_t>(I - 1) * BAND + static_cast<std::ptrdiff_t>(c - I);
     }
-    // u(Na + n, c).
+    // u(Na + n, c); the kernels, built for one width, pass theirs.
+    template <int Lanes>
     const double* u(int n, int c) const
     {
-        const int j = (c - Ra) / L;
-        return U + static_cast<std::size_t>(j) * strip_length() + static_cast<std::size_t>(n) * static_cast<std::size_t>(L) +
-               static_cast<std::size_t>(c - Ra - L * j);
+        assert(Lanes == L);
+        const int j = (c - Ra) / Lanes;
+        return U + static_cast<std::size_t>(j) * strip_length() + static_cast<std::size_t>(n) * Lanes +
+               static_cast<std::size_t>(c - Ra - Lanes * j);
     }
 };
 
@@ -92,11 +94,19 @@ struct Packed {
 // The multipliers of the row block being updated, made by the thread that
 // updates it: C[n * block_rows + r] = u(Na+n, I0+r) / d_N, and F there
 // whether the elimination applies that multiplier at all.
+// Repeated holds each multiplier again in every lane of a vector of the
+// widest kernel, Repeated[n * block_rows + r], for the tiles that multiply
+// by it straight from memory.
 // gaps lists in ascending order the pivots that some row of the block
 // skips, ending with pivots(): between two of them the tiles apply every
 // pivot to every row without looking at F.
+constexpr int widest_lanes = 4;
+struct alignas(widest_lanes * sizeof(double)) RepeatedMultiplier {
+    double lane[widest_lanes];
+};
 struct Multipliers {
     std::vector<double> C;
+    std::vector<RepeatedMultiplier> Repeated;
     std::vector<unsigned char> F;
     std::vector<int> gaps;
 };
@@ -119,37 +129,43 @@ void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int Na, int Nb, int Rb, int 
 // reported.
 void reserve(Packed& pk, int np, int BAND)
 {
-    constexpr int widest_lanes = 4;
     pk.U.reserve(static_cast<std::size_t>(np) * static_cast<std::size_t>(BAND + widest_lanes));
 }
 void allocate(Multipliers& m, int np)
 {
     m.C.resize(static_cast<std::size_t>(np) * block_rows);
+    m.Repeated.resize(static_cast<std::size_t>(np) * block_rows);
     m.F.resize(static_cast<std::size_t>(np) * block_rows);
     m.gaps.reserve(static_cast<std::size_t>(np) + 1);
 }
 
 // Target entry (I, c) of the row block at I0, column by column: rows and
 // columns too few for a vector.
+template <class A>
 void update_entry(const Apply& ap, const Multipliers& m, int I0, int I, int c)
 {
     double a = *ap.entry(I, c);
     for (int n = std::max(0, c - ap.BAND + 1 - ap.Na); n < ap.pivots(); ++n) {
         const std::size_t ci = static_cast<std::size_t>(n) * block_rows + static_cast<std::size_t>(I - I0);
-        if (m.F[ci]) a = a - m.C[ci] * *ap.u(n, c);
+        if (m.F[ci]) a = a - m.C[ci] * *ap.template u<A::L>(n, c);
     }
     *ap.entry(I, c) = a;
 }
 
 // Tiles of block_rows rows by NV vectors of L lanes.
+// Repeated: whether the tiles multiply by the repeated multipliers in
+// memory rather than by one broadcast into a register.
 struct Portable {
     static constexpr int L = 2;
     static constexpr int NV = 3;
+    static constexpr bool repeated = false;
 };
 struct Avx2 {
     static constexpr int L = 4;
     static constexpr int NV = 2;
+    static constexpr bool repeated = true;
 };
+static_assert(Avx2::L == widest_lanes);
 
 // mask[s][j]: all ones where j < s; lane masks of up to 12 lanes.
 constexpr int max_tile_width = 12;
@@ -182,19 +198,30 @@ template <int R>
 // tile's first strip and the block's multipliers, both at pivot 0.
 template <class A, int NV>
 [[gnu::always_inline]] inline void fast_pivot(typename Lanes<A::L>::vd (&acc)[block_rows][NV], int n, const double* u,
-                                              std::size_t strip, const double* C)
+                                              std::size_t strip, const Multipliers& m)
 {
     constexpr int L = A::L;
     using vd = typename Lanes<L>::vd;
     vd uk[NV];
 #pragma GCC unroll 16
     for (int k = 0; k < NV; ++k) load(uk[k], u + static_cast<std::size_t>(n) * L + k * strip);
+    const std::size_t first = static_cast<std::size_t>(n) * block_rows;
 #pragma GCC unroll 16
     for (int r = 0; r < block_rows; ++r) {
-        vd b;
-        Lanes<L>::splat(b, C + static_cast<std::size_t>(n) * block_rows + r);
+        if constexpr (A::repeated) {
+            const double* const c = m.Repeated[first + static_cast<std::size_t>(r)].lane;
 #pragma GCC unroll 16
-        for (int k = 0; k < NV; ++k) acc[r][k] = acc[r][k] - b * uk[k];
+            for (int k = 0; k < NV; ++k) {
+                vd product;
+                Lanes<L>::times_memory(product, uk[k], c);
+                acc[r][k] = acc[r][k] - product;
+            }
+        } else {
+            vd b;
+            Lanes<L>::splat(b, m.C.data() + first + static_cast<std::size_t>(r));
+#pragma GCC unroll 16
+            for (int k = 0; k < NV; ++k) acc[r][k] = acc[r][k] - b * uk[k];
+        }
     }
 }
 
@@ -275,7 +302,7 @@ template <class A, int NV, bool Edge>
     const int n_first = std::max(0, c0 - ap.BAND + 1 - ap.Na);  // the first pivot that reaches the tile
     const int n_whole = c0 + W - ap.BAND - ap.Na;               // from here a pivot reaches every lane
     const std::size_t strip = ap.strip_length();
-    const double* const u = ap.u(0, c0);
+    const double* const u = ap.template u<L>(0, c0);
     const double* const C = mult.C.data();
     const unsigned char* const F = mult.F.data();
     // Pivots before n_fast reach only part of the tile, and all of an edge
@@ -285,7 +312,7 @@ template <class A, int NV, bool Edge>
     int n = n_first;
     for (; n < std::min(n_fast, np); ++n) masked_pivot<A, NV, Edge>(acc, valid, ap, c0, n, u, strip, C, F);
     for (auto gap = std::lower_bound(mult.gaps.begin(), mult.gaps.end(), n); n < np; ++gap) {
-        for (; n < *gap; ++n) fast_pivot<A, NV>(acc, n, u, strip, C);
+        for (; n < *gap; ++n) fast_pivot<A, NV>(acc, n, u, strip, mult);
         if (n < np) masked_pivot<A, NV, Edge>(acc, valid, ap, c0, n++, u, strip, C, F);
     }
 #pragma GCC unroll 16
@@ -350,7 +377,7 @@ template <class A>
         narrow_tile<A>(ap, m, I0, c0);
     } else {
         for (int I = I0; I < I0 + R; ++I)
-            for (int c = std::max(c0, I); c <= c_end; ++c) update_entry(ap, m, I0, I, c);
+            for (int c = std::max(c0, I); c <= c_end; ++c) update_entry<A>(ap, m, I0, I, c);
     }
 }
 
@@ -375,7 +402,7 @@ template <class A>
     vi in_block[NS];
 #pragma GCC unroll 4
     for (int s = 0; s < NS; ++s) {
-        strip[s] = s * L < rows ? ap.u(0, I0 + s * L) : nullptr;
+        strip[s] = s * L < rows ? ap.template u<L>(0, I0 + s * L) : nullptr;
         load(in_block[s], &prefix_masks.m[rows][s * L]);
     }
     m.gaps.clear();
@@ -397,6 +424,14 @@ template <class A>
             u = (vd)((vi)u & in_block[s]);
             const vd c = u / dv;
             store(C + s * L, c);
+            if constexpr (A::repeated) {
+#pragma GCC unroll 4
+                for (int l = 0; l < L; ++l) {
+                    const double x = c[l];
+                    const vd cl = {x, x, x, x};
+                    store(m.Repeated[static_cast<std::size_t>(n) * R + static_cast<std::size_t>(s * L + l)].lane, cl);
+                }
+            }
             const vi applies = u != 0;
 #pragma GCC unroll 4
             for (int l = 0; l < L; ++l) {
@@ -424,7 +459,7 @@ template <class A>
         strip<A>(ap, m, I0);
     } else {
         for (int I = I0; I < I0 + rows; ++I)
-            for (int c = I; c <= ap.c_end(); ++c) update_entry(ap, m, I0, I, c);
+            for (int c = I; c <= ap.c_end(); ++c) update_entry<A>(ap, m, I0, I, c);
     }
 }
 

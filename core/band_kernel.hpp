@@ -57,6 +57,19 @@ struct Lanes<4> {
         v = vd{*x, *x, *x, *x};
 #endif
     }
+    // product := u * (the vector at x), x read by the multiply itself: on
+    // processors whose vector units are narrower than the vector, a load of
+    // its own costs as much issue bandwidth as the multiply.
+    [[gnu::always_inline]] static void times_memory(vd& product, const vd& u, const double* x)
+    {
+#if defined(__x86_64__)
+        asm("vmulpd %2, %1, %0" : "=x"(product) : "x"(u), "m"(*reinterpret_cast<const vd*>(x)));
+#else
+        vd v;
+        std::memcpy(&v, x, sizeof v);
+        product = v * u;
+#endif
+    }
 };
 
 // Unaligned loads and stores; vectors pass by reference only, so that no
