@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #if defined(_OPENMP)
@@ -39,16 +38,15 @@ using simd::Lanes;
 using simd::load;
 using simd::store;
 
-// Pivots per panel, and per sub-panel within a panel, level by level. A
-// sub-panel is factorised within itself and applied to the rest of its
-// panel by the tiles; the smallest are factorised by the element-by-element
-// loop.
+// Pivots per panel.
 constexpr int panel_size = 80;
-constexpr int sub_panel_sizes[] = {16, 4};
 
 // Rows per block: each thread takes whole row blocks, and a tile is one row
-// block high.
+// block high. A panel is factorised block by block: the panel's earlier
+// pivots applied to the block by the tiles, then the block within itself by
+// the element-by-element loop.
 constexpr int block_rows = 4;
+static_assert(panel_size % block_rows == 0);
 
 // One application of the pivot rows Na .. Nb to the target rows Ra .. Rb,
 // Ra = Nb + 1, all of whose entries lie in columns Ra .. c_end = Nb+BAND-1.
@@ -59,18 +57,18 @@ struct Apply {
     int Nb = 0;
     int Ra = 0;
     int Rb = 0;
-    // The pivot rows' undivided entries u(N, c), c = Ra .. c_end, zero beyond
-    // their reach, in strips of L columns, the strip of columns
-    // Ra + L*j .. Ra + L*j + L-1 pivot after pivot: a tile reads each of
-    // its strips in one sweep, as the processor's prefetching expects.
+    // The pivot rows' undivided entries u(N, c), zero beyond their reach, in
+    // strips of L columns, the strip of columns col0 + L*j .. col0 + L*j + L-1
+    // pivot after pivot, `stride` doubles apart: a tile reads each of its
+    // strips in one sweep, as the processor's prefetching expects. Ra - col0
+    // is a multiple of block_rows, itself a multiple of L.
     const double* U = nullptr;
     int L = 0;
+    int col0 = 0;
+    std::size_t stride = 0;
 
     int pivots() const { return Nb - Na + 1; }
     int c_end() const { return Nb + BAND - 1; }
-    // Columns Ra .. c_end and up to L-1 beyond: zeros.
-    int strips() const { return (BAND - 1 + L - 1) / L; }
-    std::size_t strip_length() const { return static_cast<std::size_t>(pivots()) * static_cast<std::size_t>(L); }
     double* entry(int I, int c) const
     {
         return base + static_cast<std::ptrdiff_t>(I - 1) * BAND + static_cast<std::ptrdiff_t>(c - I);
@@ -80,13 +78,16 @@ struct Apply {
     const double* u(int n, int c) const
     {
         assert(Lanes == L);
-        const int j = (c - Ra) / Lanes;
-        return U + static_cast<std::size_t>(j) * strip_length() + static_cast<std::size_t>(n) * Lanes +
-               static_cast<std::size_t>(c - Ra - Lanes * j);
+        const int j = (c - col0) / Lanes;
+        return U + static_cast<std::size_t>(j) * stride + static_cast<std::size_t>(n) * Lanes +
+               static_cast<std::size_t>(c - col0 - Lanes * j);
     }
 };
 
-// The packed pivot rows of one application.
+// The packed rows of one panel N0 .. N1, those of its columns N0 .. N1+BAND-1
+// that lie right of each row's diagonal block, and up to L-1 columns beyond:
+// the strips of every application whose pivots are the panel's first ones,
+// within the panel and below it.
 struct Packed {
     std::vector<double> U;
 };
@@ -111,25 +112,25 @@ struct Multipliers {
     std::vector<int> gaps;
 };
 
-void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int Na, int Nb, int Rb, int L)
+// The strips of the panel N0 .. N1: `ap` applies its pivots from N0 on.
+void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int N0, int N1, int L)
 {
     ap.base = ST.row(1);
     ap.BAND = ST.band();
-    ap.Na = Na;
-    ap.Nb = Nb;
-    ap.Ra = Nb + 1;
-    ap.Rb = Rb;
+    ap.Na = N0;
     ap.L = L;
-    pk.U.resize(static_cast<std::size_t>(ap.strips()) * ap.strip_length());
+    ap.col0 = N0;
+    ap.stride = static_cast<std::size_t>(N1 - N0 + 1) * static_cast<std::size_t>(L);
+    const int strips = (N1 - N0 + ST.band() + L - 1) / L;
+    pk.U.resize(static_cast<std::size_t>(strips) * ap.stride);
     ap.U = pk.U.data();
 }
 
-// Room for applications of up to np pivots, so that nothing is allocated
-// once the threads have started, where a failed allocation can still be
-// reported.
+// Room for panels of up to np rows, so that nothing is allocated once the
+// threads have started, where a failed allocation can still be reported.
 void reserve(Packed& pk, int np, int BAND)
 {
-    pk.U.reserve(static_cast<std::size_t>(np) * static_cast<std::size_t>(BAND + widest_lanes));
+    pk.U.reserve(static_cast<std::size_t>(np) * static_cast<std::size_t>(np + BAND + widest_lanes));
 }
 void allocate(Multipliers& m, int np)
 {
@@ -301,7 +302,7 @@ template <class A, int NV, bool Edge>
     const int np = ap.pivots();
     const int n_first = std::max(0, c0 - ap.BAND + 1 - ap.Na);  // the first pivot that reaches the tile
     const int n_whole = c0 + W - ap.BAND - ap.Na;               // from here a pivot reaches every lane
-    const std::size_t strip = ap.strip_length();
+    const std::size_t strip = ap.stride;
     const double* const u = ap.template u<L>(0, c0);
     const double* const C = mult.C.data();
     const unsigned char* const F = mult.F.data();
@@ -463,77 +464,86 @@ template <class A>
     }
 }
 
-// Fill the strips of an application from its pivot rows, final by now.
+// Put the rows I0 .. I1 of the panel, final by now, into its strips, from
+// column I1+1 on: the columns left of it are read by no later application.
 template <class A>
-[[gnu::always_inline]] inline void pack(const Apply& ap, Packed& pk)
+[[gnu::always_inline]] inline void pack(const Apply& ap, Packed& pk, int I0, int I1)
 {
     constexpr int L = A::L;
-    double* out = pk.U.data();
-    for (int j = 0; j < ap.strips(); ++j) {
-        const int c = ap.Ra + L * j;
-        for (int N = ap.Na; N <= ap.Nb; ++N, out += L) {
-            const double* const row = ap.entry(N, N);
-            const int off = c - N;  // at least 1
+    const int strips = static_cast<int>(pk.U.size() / ap.stride);
+    for (int I = I0; I <= I1; ++I) {
+        const double* const row = ap.entry(I, I);
+        double* out = pk.U.data() + static_cast<std::size_t>(I - ap.col0) * L;
+        for (int j = (I1 + 1 - ap.col0) / L; j < strips; ++j) {
+            const int off = ap.col0 + L * j - I;  // at least 1
+            double* const to = out + static_cast<std::size_t>(j) * ap.stride;
             if (off + L <= ap.BAND) {
-                std::memcpy(out, row + off, L * sizeof(double));
+                std::memcpy(to, row + off, L * sizeof(double));
             } else {
-                for (int l = 0; l < L; ++l) out[l] = off + l < ap.BAND ? row[off + l] : 0.0;
+                for (int l = 0; l < L; ++l) to[l] = off + l < ap.BAND ? row[off + l] : 0.0;
             }
         }
     }
 }
 
+// Factorise the panel N0 .. N1 within itself, every entry of its rows final
+// afterwards, block by block: the panel's pivots above the block applied to
+// it by the tiles, then the block's own pivots by the element-by-element
+// loop, then its rows packed. Leaves `ap` ready for the panel's update of
+// the rows N1+1 .. Rb.
+template <class A>
+[[gnu::always_inline]] inline void factor_panel(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb,
+                                                Apply& ap)
+{
+    prepare(ap, pk, ST, N0, N1, A::L);
+    for (int I0 = N0; I0 <= N1; I0 += block_rows) {
+        const int I1 = std::min(I0 + block_rows - 1, N1);
+        if (I0 > N0) {
+            ap.Nb = I0 - 1;
+            ap.Ra = I0;
+            ap.Rb = I1;
+            block<A>(ap, m, 0);
+        }
+        band_eliminate(ST, I0, I1, I1);
+        pack<A>(ap, pk, I0, I1);
+    }
+    ap.Nb = N1;
+    ap.Ra = N1 + 1;
+    ap.Rb = Rb;
+}
+
 void block_portable(const Apply& ap, Multipliers& m, int b) { block<Portable>(ap, m, b); }
-void pack_portable(const Apply& ap, Packed& pk) { pack<Portable>(ap, pk); }
+void factor_portable(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb, Apply& ap)
+{
+    factor_panel<Portable>(ST, pk, m, N0, N1, Rb, ap);
+}
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void block_avx2(const Apply& ap, Multipliers& m, int b) { block<Avx2>(ap, m, b); }
-__attribute__((target("avx2"))) void pack_avx2(const Apply& ap, Packed& pk) { pack<Avx2>(ap, pk); }
+__attribute__((target("avx2"))) void factor_avx2(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb,
+                                                 Apply& ap)
+{
+    factor_panel<Avx2>(ST, pk, m, N0, N1, Rb, ap);
+}
 #endif
 
 struct Kernel {
     void (*run)(const Apply&, Multipliers&, int);  // one row block
-    void (*pack)(const Apply&, Packed&);
+    // One panel within itself, and its update of the rows below prepared.
+    void (*factor)(BandMatrix&, Packed&, Multipliers&, int N0, int N1, int Rb, Apply&);
     int L;  // lanes per vector: the strips' width
 };
 
 Kernel kernel_of(BandKernel k)
 {
 #if defined(__x86_64__)
-    if (k == BandKernel::avx2) return {block_avx2, pack_avx2, Avx2::L};
+    if (k == BandKernel::avx2) return {block_avx2, factor_avx2, Avx2::L};
 #endif
     (void)k;
-    return {block_portable, pack_portable, Portable::L};
+    return {block_portable, factor_portable, Portable::L};
 }
 
 int blocks(const Apply& ap) { return ap.Rb < ap.Ra ? 0 : (ap.Rb - ap.Ra + block_rows) / block_rows; }
-
-// Pivots Na .. Nb applied to the rows Nb+1 .. Rb, one thread.
-void apply_serial(BandMatrix& ST, Packed& pk, Multipliers& m, const Kernel& kernel, int Na, int Nb, int Rb)
-{
-    Apply ap;
-    prepare(ap, pk, ST, Na, Nb, Rb, kernel.L);
-    kernel.pack(ap, pk);
-    for (int b = 0, nb = blocks(ap); b < nb; ++b) kernel.run(ap, m, b);
-}
-
-// Factorise rows N0 .. N1 within themselves, every entry of them final
-// afterwards: in blocks of sub_panel_sizes[level] rows, each factorised
-// within itself and applied to the rest; the smallest by the
-// element-by-element loop.
-void factor_rows(BandMatrix& ST, Packed& pk, Multipliers& m, const Kernel& kernel, int N0, int N1, std::size_t level)
-{
-    if (level == std::size(sub_panel_sizes)) {
-        band_eliminate(ST, N0, N1, N1);
-        return;
-    }
-    for (int Na = N0; Na <= N1; Na += sub_panel_sizes[level]) {
-        const int Nb = std::min(Na + sub_panel_sizes[level] - 1, N1);
-        factor_rows(ST, pk, m, kernel, Na, Nb, level + 1);
-        const int Rb = std::min(N1, Nb + ST.band() - 1);
-        if (Nb < Rb) apply_serial(ST, pk, m, kernel, Na, Nb, Rb);
-    }
-}
 
 // The number of the calling thread in its team.
 int thread_index()
@@ -618,23 +628,17 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
     auto panel_first = [](int k) { return 1 + k * panel_size; };
     auto panel_last = [&](int k) { return std::min(NA, (k + 1) * panel_size); };
     if (threads > 1) threads = band_threads_for_load(threads);
-    Packed inner;     // the sub-panels' work space: one thread at a time
     Packed outer[2];  // panels k and k+1
     Apply ap[2];
     const int rows = std::min(NA, panel_size);
-    reserve(inner, std::min(rows, sub_panel_sizes[0]), BAND);
     for (Packed& pk : outer) reserve(pk, rows, BAND);
     std::vector<Multipliers> mult(static_cast<std::size_t>(threads));
     for (Multipliers& m : mult) allocate(m, rows);
 
-    // Factorise panel k and pack its update of the rows below.
+    // Factorise panel k and prepare its update of the rows below.
     auto start_panel = [&](int k, Multipliers& m) {
-        const int N0 = panel_first(k);
         const int N1 = panel_last(k);
-        factor_rows(ST, inner, m, kernel, N0, N1, 0);
-        Apply& a = ap[k % 2];
-        prepare(a, outer[k % 2], ST, N0, N1, std::min(NA, N1 + ST.band() - 1), kernel.L);
-        kernel.pack(a, outer[k % 2]);
+        kernel.factor(ST, outer[k % 2], m, panel_first(k), N1, std::min(NA, N1 + ST.band() - 1), ap[k % 2]);
     };
 
 #pragma omp parallel num_threads(threads) if (threads > 1)
