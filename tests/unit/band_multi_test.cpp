@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -52,13 +53,18 @@ TEST_P(BandMulti, EveryRightHandSideAsBandsolAlone)
         Vec1<double>& b = alone[static_cast<std::size_t>(c)];
         b.assign(static_cast<std::size_t>(z.NA) + 3, 0.0);
         // Case 0 all zero, case 1 a single load, case 2 zeros of both signs
-        // (a skipped update is not one by a zero: -0 - (+0 * -1) = +0), the
-        // others dense with zeros.
-        for (int p = 1; p <= z.NA; ++p)
-            b[p] = c == 0   ? 0.0
-                   : c == 1 ? (p == z.NA / 2 + 1 ? 1.0 : 0.0)
-                   : c == 2 ? (p % 2 ? -0.0 : 0.0)
-                            : value(rng) > 0.5 ? 0.0 : value(rng);
+        // (a skipped update is not one by a zero: -0 - (+0 * -1) = +0), case
+        // 3 zeros up to an infinity that turns what follows into infinities
+        // and NaNs, the others dense with zeros, each zero up to a row of its
+        // own, so that the pivots taken together mix zero and non-zero lanes.
+        const auto entry = [&](int p) {
+            if (c == 0) return 0.0;
+            if (c == 1) return p == z.NA / 2 + 1 ? 1.0 : 0.0;
+            if (c == 2) return p % 2 ? -0.0 : 0.0;
+            if (c == 3) return p < z.NA / 3 ? 0.0 : p == z.NA / 3 ? -std::numeric_limits<double>::infinity() : value(rng);
+            return p < (c * 7) % (z.NA + 1) || value(rng) > 0.5 ? 0.0 : value(rng);
+        };
+        for (int p = 1; p <= z.NA; ++p) b[p] = entry(p);
         b[z.NA + 1] = 7;  // beyond NA: neither read nor written
         together[static_cast<std::size_t>(c)].assign(b.begin(), b.end());
     }
@@ -79,12 +85,15 @@ TEST_P(BandMulti, EveryRightHandSideAsBandsolAlone)
 }
 
 // 101 right-hand sides fill the blocks of vectors of both kernels and leave
-// single vectors and lanes over; three threads share them unevenly.
+// single vectors and lanes over; three and eight threads share them
+// unevenly.
 INSTANTIATE_TEST_SUITE_P(Sizes, BandMulti,
                          ::testing::Combine(::testing::Values(Size{0, 0, 3, {}}, Size{1, 1, 2, {}}, Size{5, 5, 4, {}},
                                                               Size{40, 7, 5, {3, 17}}, Size{300, 31, 6, {1, 150, 300}},
-                                                              Size{257, 2, 3, {}}, Size{60, 9, 0, {}}, Size{120, 17, 101, {5, 60}}),
-                                            ::testing::Values(BandKernel::portable, BandKernel::avx2), ::testing::Values(1, 3)));
+                                                              Size{257, 2, 3, {}}, Size{60, 9, 0, {}},
+                                                              Size{120, 17, 101, {5, 60}}),
+                                            ::testing::Values(BandKernel::portable, BandKernel::avx2),
+                                            ::testing::Values(1, 3, 8)));
 
 }  // namespace
 }  // namespace tvx
