@@ -6,7 +6,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -215,9 +218,11 @@ public:
     // refinement loop for all, and the final forces.
     void solve(std::vector<CaseState<m>>& states, std::size_t first)
     {
-        std::vector<Vec1<double>> P(states.size(), Vec1<double>(static_cast<std::size_t>(md_.NEQ), 0.0));
-        parallel_for(states.size() - std::min(first, states.size()), threads_,
-                     [&](std::size_t k) { place_loads(states[first + k], P[first + k]); });
+        std::vector<Vec1<double>> P(states.size());
+        parallel_for(states.size() - std::min(first, states.size()), threads_, [&](std::size_t k) {
+            P[first + k].assign(static_cast<std::size_t>(md_.NEQ), 0.0);
+            place_loads(states[first + k], P[first + k]);
+        });
         solve_placed(states, P, first);
     }
 
@@ -228,7 +233,8 @@ public:
     void solve_placed(std::vector<CaseState<m>>& states, const std::vector<Vec1<double>>& P, std::size_t first)
     {
         const std::size_t n = states.size();
-        std::vector<Vec1<double>> S(n, Vec1<double>(static_cast<std::size_t>(md_.NEQ), 0.0));
+        // Filled by the threads that use them, which map their pages.
+        std::vector<Vec1<double>> S(n);
         std::vector<std::size_t> active;
         for (std::size_t c = first; c < n; ++c) active.push_back(c);
         const std::vector<std::size_t> all = active;
@@ -288,7 +294,10 @@ private:
 
     // RISPOSTAELASTICA for the states listed: the generalised forces and
     // internal forces of every element computed for every state with the
-    // operations of a single run; the states shared among the threads.
+    // operations of a single run; the states shared among the threads. Where
+    // every displacement is +0 (a case without settlements before its first
+    // solve), so is every product with the finite A and D, and every sum of
+    // them from 0: the forces are written as +0 without the products.
     void response(std::vector<CaseState<m>>& states, const std::vector<std::size_t>& which, std::vector<Vec1<double>>& S)
     {
         // Groups of states, each run over blocks of elements, so that the work
@@ -299,10 +308,17 @@ private:
         parallel_for((which.size() + group - 1) / group, threads_, [&](std::size_t g) {
             const std::size_t w0 = g * group;
             const std::size_t w1 = std::min(which.size(), w0 + group);
-            for (std::size_t w = w0; w < w1; ++w)
-                for (std::int32_t k = 1; k <= md_.NEQ; ++k) S[which[w]][k] = 0;
+            std::array<bool, group> zero{};
+            for (std::size_t w = w0; w < w1; ++w) {
+                S[which[w]].assign(static_cast<std::size_t>(md_.NEQ), 0.0);
+                CaseState<m>& st = states[which[w]];
+                zero[w - w0] =
+                    std::all_of(st.U.begin(), st.U.end(), [](double u) { return std::bit_cast<std::uint64_t>(u) == 0; });
+                if (zero[w - w0]) st.SE.assign(static_cast<std::size_t>(md_.ne()), {});
+            }
             for (std::int32_t N0 = 1; N0 <= md_.ne(); N0 += block)
                 for (std::size_t w = w0; w < w1; ++w) {
+                    if (zero[w - w0]) continue;
                     const std::size_t c = which[w];
                     Vec1<double>& s = S[c];
                     const Vec1<double>& U = states[c].U;
