@@ -757,25 +757,7 @@ public:
 
     // A copy of the model without its band and its work vectors: what the
     // rows of an element read.
-    Model<m> worker_model() const
-    {
-        Model<m> w;
-        w.FILENAME = md_.FILENAME;
-        w.TITOLOSTRUTTURA = md_.TITOLOSTRUTTURA;
-        w.NT = md_.NT;
-        w.NN = md_.NN;
-        w.NE = md_.NE;
-        w.PT = md_.PT;
-        w.PN = md_.PN;
-        w.PA = md_.PA;
-        w.PC = md_.PC;
-        w.NEQ = md_.NEQ;
-        w.NA = md_.NA;
-        w.NV = md_.NV;
-        w.BAND = md_.BAND;
-        w.U = md_.U;
-        return w;
-    }
+    Model<m> worker_model() const { return Model<m>(md_); }
 
     // The threads the cases were solved on, for the tables formed from them.
     int threads() const { return threads_; }

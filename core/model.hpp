@@ -81,8 +81,12 @@ Arr1<std::int32_t, 6> equation_map(const Model<m>& md, const ELEM<m>& el)
     return WE;
 }
 
+// Everything of the model but the solve's band and its load and force
+// vectors: the tables and the numbering the results of an element are
+// formed from, and the displacements. A plain copy of it is a model for
+// forming results on a thread of its own (the band is not copied).
 template <int m>
-struct Model {
+struct ModelData {
     std::string FILENAME;         // base name as typed
     std::string TITOLOSTRUTTURA;  // at most 60 characters
     // Counts as read; a negative count behaves as 0.
@@ -99,15 +103,23 @@ struct Model {
     std::int32_t NV = 0;    // counter of the constrained variables during the numbering
     std::int32_t BAND = 0;  // stored diagonals of ST, main diagonal included
 
-    Vec1<double> P;  // loads of the free variables
     Vec1<double> U;  // displacements; prescribed values at the constrained numbers
-    Vec1<double> S;  // internal forces, residual and correction in turn
-    BandMatrix ST;   // band stiffness of the free equations
 
     // Loop bounds: the counts as read, negative ones as 0.
     std::int32_t nt() const { return NT > 0 ? NT : 0; }
     std::int32_t nn() const { return NN > 0 ? NN : 0; }
     std::int32_t ne() const { return NE > 0 ? NE : 0; }
+};
+
+template <int m>
+struct Model : ModelData<m> {
+    Model() = default;
+    // A model of data's tables without a band or work vectors.
+    explicit Model(const ModelData<m>& data) : ModelData<m>(data) {}
+
+    Vec1<double> P;  // loads of the free variables
+    Vec1<double> S;  // internal forces, residual and correction in turn
+    BandMatrix ST;   // band stiffness of the free equations
 };
 
 }  // namespace tvx
