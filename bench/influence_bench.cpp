@@ -94,8 +94,6 @@ CaseState<GrillageBeam::m> one_load(const Model<GrillageBeam::m>& md, int k)
     st.F.assign(static_cast<std::size_t>(md.nn()), {});
     st.PNE.assign(static_cast<std::size_t>(md.ne()), 0.0);
     st.MTE.assign(static_cast<std::size_t>(md.ne()), 0.0);
-    st.point.assign(static_cast<std::size_t>(md.ne()), {});
-    st.patch.assign(static_cast<std::size_t>(md.ne()), {});
     st.F[Deck::node(k % girders, bays / 2)][1] = -100;
     return st;
 }

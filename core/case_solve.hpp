@@ -33,18 +33,13 @@ struct CaseState {
     Vec1<double> PNE, MTE;     // per element, the uniform span load and torque
     Vec1<double> U;            // displacements, as the model's U
     Vec1<Arr1<double, m>> SE;  // generalised forces of every element
-    // Per element, the point and patch loads, s from IE.
-    Vec1<std::vector<PointLoad>> point;
-    Vec1<std::vector<PatchLoad>> patch;
+    // The point and patch loads of the elements, s from IE.
+    ElementLoads<PointLoad> point;
+    ElementLoads<PatchLoad> patch;
     bool converged = true;
 
     bool has_point_or_patch(std::int32_t N) const { return !point[N].empty() || !patch[N].empty(); }
-    bool has_point_or_patch() const
-    {
-        for (std::ptrdiff_t N = 1; N <= point.size(); ++N)
-            if (has_point_or_patch(static_cast<std::int32_t>(N))) return true;
-        return false;
-    }
+    bool has_point_or_patch() const { return !point.empty() || !patch.empty(); }
 };
 
 // Whether every displacement and every element force of st is finite.
@@ -67,8 +62,6 @@ CaseState<m> capture_state(const Model<m>& md, std::string name)
     st.PNE.assign(static_cast<std::size_t>(md.ne()), 0.0);
     st.MTE.assign(static_cast<std::size_t>(md.ne()), 0.0);
     st.SE.assign(static_cast<std::size_t>(md.ne()), {});
-    st.point.assign(static_cast<std::size_t>(md.ne()), {});
-    st.patch.assign(static_cast<std::size_t>(md.ne()), {});
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
         st.PNE[N] = md.PA[N].PNE;
         st.MTE[N] = md.PA[N].MTE;
@@ -118,15 +111,22 @@ CaseState<m> case_loads(const Model<m>& md, const LoadCase& c)
     st.F.assign(static_cast<std::size_t>(md.nn()), {});
     st.PNE.assign(static_cast<std::size_t>(md.ne()), 0.0);
     st.MTE.assign(static_cast<std::size_t>(md.ne()), 0.0);
-    st.point.assign(static_cast<std::size_t>(md.ne()), {});
-    st.patch.assign(static_cast<std::size_t>(md.ne()), {});
-    for (const CasePoint& l : c.point) {
+    // Each list taken in the order of the elements, as written on each.
+    const auto by_element = [](const auto& loads) {
+        std::vector<std::size_t> order(loads.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return loads[a].element < loads[b].element; });
+        return order;
+    };
+    for (std::size_t i : by_element(c.point)) {
+        const CasePoint& l = c.point[i];
         const ELEM<m>& el = md.PA[l.element];
-        st.point[l.element].push_back({el.reversed ? el.LE - l.a : l.a, l.Fz, l.Mt});
+        st.point.add(l.element, {el.reversed ? el.LE - l.a : l.a, l.Fz, l.Mt});
     }
-    for (const CasePatch& l : c.patch) {
+    for (std::size_t i : by_element(c.patch)) {
+        const CasePatch& l = c.patch[i];
         const ELEM<m>& el = md.PA[l.element];
-        st.patch[l.element].push_back(el.reversed ? PatchLoad{el.LE - l.b, el.LE - l.a, l.q} : PatchLoad{l.a, l.b, l.q});
+        st.patch.add(l.element, el.reversed ? PatchLoad{el.LE - l.b, el.LE - l.a, l.q} : PatchLoad{l.a, l.b, l.q});
     }
     std::vector<Arr1<bool, 3>> given(static_cast<std::size_t>(md.nn()) + 1);
     const auto put = [&](std::int32_t n, int I, double v) {
@@ -180,14 +180,21 @@ CaseState<m> combine_states(std::string name, const std::vector<const CaseState<
     sum([](auto& s) -> auto& { return s.MTE; });
     sum([](auto& s) -> auto& { return s.U; });
     sum([](auto& s) -> auto& { return s.SE; });
-    for (std::ptrdiff_t N = 1; N <= out.point.size(); ++N) {
-        out.point[N].clear();
-        out.patch[N].clear();
-        for (std::size_t k = 0; k < states.size(); ++k) {
-            for (const PointLoad& p : states[k]->point[N]) out.point[N].push_back({p.s, f[k] * p.Fz, f[k] * p.Mt});
-            for (const PatchLoad& q : states[k]->patch[N]) out.patch[N].push_back({q.s1, q.s2, f[k] * q.q});
-        }
+    // Each element's loads, state by state.
+    std::vector<std::int32_t> loaded;
+    for (const CaseState<m>* s : states) {
+        s->point.each([&](std::int32_t N, auto) { loaded.push_back(N); });
+        s->patch.each([&](std::int32_t N, auto) { loaded.push_back(N); });
     }
+    std::sort(loaded.begin(), loaded.end());
+    loaded.erase(std::unique(loaded.begin(), loaded.end()), loaded.end());
+    out.point = {};
+    out.patch = {};
+    for (std::int32_t N : loaded)
+        for (std::size_t k = 0; k < states.size(); ++k) {
+            for (const PointLoad& p : states[k]->point[N]) out.point.add(N, {p.s, f[k] * p.Fz, f[k] * p.Mt});
+            for (const PatchLoad& q : states[k]->patch[N]) out.patch.add(N, {q.s1, q.s2, f[k] * q.q});
+        }
     out.converged = true;
     for (const CaseState<m>* s : states) out.converged = out.converged && s->converged;
     return out;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,6 @@ CaseState<m> empty_case(const Model<m>& md, std::string name)
     st.F.assign(static_cast<std::size_t>(md.nn()), {});
     st.PNE.assign(static_cast<std::size_t>(md.ne()), 0.0);
     st.MTE.assign(static_cast<std::size_t>(md.ne()), 0.0);
-    st.point.assign(static_cast<std::size_t>(md.ne()), {});
-    st.patch.assign(static_cast<std::size_t>(md.ne()), {});
     return st;
 }
 
@@ -73,7 +72,7 @@ bool add_wheel(const Model<m>& md, const DeckPlan& plan, PlanPoint p, double Fz,
     case WheelPlace::Kind::off:
         return false;
     case WheelPlace::Kind::element:
-        st.point[w.element].push_back({w.s, Fz, 0.0});
+        st.point.add(w.element, {w.s, Fz, 0.0});
         return true;
     case WheelPlace::Kind::cell:
         for (const auto& [n, share] : w.shares) {
@@ -83,7 +82,7 @@ bool add_wheel(const Model<m>& md, const DeckPlan& plan, PlanPoint p, double Fz,
                 continue;
             }
             const std::int32_t N = plan.element_at(n);
-            st.point[N].push_back({md.PA[N].IE == n ? 0.0 : md.PA[N].LE, f, 0.0});
+            st.point.add(N, {md.PA[N].IE == n ? 0.0 : md.PA[N].LE, f, 0.0});
         }
         return true;
     }
@@ -119,9 +118,10 @@ template <int m>
 void add_lane_load(const Model<m>& md, const DeckPlan& plan, const Vehicle& v, const Lane& l, CaseState<m>& st)
 {
     for (const StripPiece& p : vehicle_lane_load(v, l, md)) add_wheel(md, plan, p.at, p.force, st);
-    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+    ElementLoads<PointLoad> all;
+    st.point.each([&](std::int32_t N, std::span<const PointLoad> loads) {
         std::vector<PointLoad> summed;
-        for (const PointLoad& p : st.point[N]) {
+        for (const PointLoad& p : loads) {
             const auto at = std::find_if(summed.begin(), summed.end(), [&](const PointLoad& x) { return x.s == p.s; });
             if (at == summed.end()) {
                 summed.push_back(p);
@@ -130,8 +130,9 @@ void add_lane_load(const Model<m>& md, const DeckPlan& plan, const Vehicle& v, c
             at->Fz = at->Fz + p.Fz;
             at->Mt = at->Mt + p.Mt;
         }
-        st.point[N] = std::move(summed);
-    }
+        for (const PointLoad& p : summed) all.add(N, p);
+    });
+    st.point = std::move(all);
 }
 
 }  // namespace tvx

@@ -3,8 +3,12 @@
 // along the element held at both ends, exact for each element kind.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <concepts>
+#include <cstdint>
+#include <span>
+#include <vector>
 
 #include "element.hpp"
 #include "model.hpp"
@@ -29,6 +33,47 @@ struct PatchLoad {
     double s1 = 0;
     double s2 = 0;
     double q = 0;
+};
+
+// The point or patch loads of one arrangement on the elements: one list,
+// by element and on each element in the order they were added. Few of the
+// elements carry any, so no list is held per element.
+template <class T>
+class ElementLoads {
+public:
+    // The loads on element N, in the order they were added.
+    std::span<const T> operator[](std::int32_t N) const
+    {
+        const auto [a, b] = std::equal_range(element_.begin(), element_.end(), N);
+        return {loads_.data() + (a - element_.begin()), static_cast<std::size_t>(b - a)};
+    }
+
+    // Add a load on element N after those it has; added in the order of the
+    // elements, each is put at the end.
+    void add(std::int32_t N, const T& load)
+    {
+        const auto at = std::upper_bound(element_.begin(), element_.end(), N);
+        loads_.insert(loads_.begin() + (at - element_.begin()), load);
+        element_.insert(at, N);
+    }
+
+    bool empty() const { return element_.empty(); }
+
+    // Every element with loads, in increasing order, with its loads:
+    // each(N, loads).
+    template <class F>
+    void each(F&& f) const
+    {
+        for (std::size_t a = 0, b = 0; a < element_.size(); a = b) {
+            for (b = a; b < element_.size() && element_[b] == element_[a]; ++b) {
+            }
+            f(element_[a], std::span<const T>(loads_.data() + a, b - a));
+        }
+    }
+
+private:
+    std::vector<std::int32_t> element_;  // of each load, not decreasing
+    std::vector<T> loads_;
 };
 
 // The state of an element held fixed at both ends (all six end variables
