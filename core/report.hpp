@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textfile.hpp"
 #include "textnum.hpp"
@@ -26,21 +27,27 @@ struct Int {
     int w;
 };
 
-// Text gathered in memory: pieces of a report formed apart and joined later.
+// Text gathered in memory: pieces of a report formed apart and joined later,
+// in the blocks handed to it. A Report gathering into it hands over its
+// buffer whole, without a copy.
 class TextBuffer final : public OutFile {
 public:
-    void write(std::string_view bytes) override { text += bytes; }
+    void write(std::string_view bytes) override { blocks.emplace_back(bytes); }
     void commit() override {}
-    std::string text;
+    std::vector<std::string> blocks;
 };
 
 class Report {
 public:
     // A long table may be formed by up to `threads` threads (records()).
     explicit Report(OutFile& file, int threads = 1) : file_(file), threads_(threads) {}
+    // Text formed apart, gathered in text's blocks.
+    explicit Report(TextBuffer& text) : file_(text), gather_(&text), threads_(1) {}
 
     Report& operator<<(std::string_view text)
     {
+        // A buffer handed over is formed again at its full size.
+        if (gather_ && buf_.capacity() < flush_size) buf_.reserve(flush_size + flush_size / 8);
         buf_ += text;
         if (buf_.size() >= flush_size) flush();
         return *this;
@@ -81,17 +88,30 @@ public:
         flush();
         if (!text.empty()) file_.write(text);
     }
+    // The same for the blocks of text, which are left empty.
+    void put(TextBuffer& text)
+    {
+        for (const std::string& b : text.blocks) put(b);
+        text.blocks = {};
+    }
 
     // Hand everything gathered so far to the file.
     void flush()
     {
-        if (!buf_.empty()) file_.write(buf_);
-        buf_.clear();
+        if (buf_.empty()) return;
+        if (gather_) {
+            gather_->blocks.push_back(std::move(buf_));
+            buf_ = std::string();
+        } else {
+            file_.write(buf_);
+            buf_.clear();
+        }
     }
 
 private:
     static constexpr std::size_t flush_size = 1 << 16;
     OutFile& file_;
+    TextBuffer* gather_ = nullptr;
     int threads_;
     bool load_seen_ = false;  // threads_ cut to the processors free
     std::string buf_;
