@@ -203,12 +203,13 @@ std::vector<double> span_forces(Model<K::m>& md, std::int32_t N, const ElementLa
 }
 
 // The row of element N for the loads and results the model holds, with the
-// point and patch loads of st.
+// point and patch loads of st, written to row (whose room is kept from one
+// row to the next).
 template <CaseKind K>
-std::vector<double> element_row(Model<K::m>& md, std::int32_t N, const ElementLayout& L, const CaseState<K::m>& st,
-                                const Samples& samples)
+void element_row(Model<K::m>& md, std::int32_t N, const ElementLayout& L, const CaseState<K::m>& st, const Samples& samples,
+                 std::vector<double>& row)
 {
-    std::vector<double> row(L.sample(samples.s.size()), 0.0);
+    row.assign(L.sample(samples.s.size()), 0.0);
     const double LE = md.PA[N].LE;
     std::size_t q = 0;
     std::size_t stations = 0;
@@ -218,19 +219,29 @@ std::vector<double> element_row(Model<K::m>& md, std::int32_t N, const ElementLa
         else
             row[L.end(q++)] = v.value;
     }
-    const Line M = moment_line<K>(md, N, st);
+    // The bending moment as moment_line() gives it.
+    const Line M = Results<K>::moment(md, N);
+    const bool extra = st.has_point_or_patch(N);
+    const auto moment = [&](double s) { return extra ? M(s) + point_and_patch_state<K>(md, st, N, s).M : M(s); };
     if (stations == 0)
-        for (std::size_t k = 0; k < ElementLayout::stations; ++k) row[L.station(k)] = M(LE * static_cast<double>(k) / 4);
+        for (std::size_t k = 0; k < ElementLayout::stations; ++k) row[L.station(k)] = moment(LE * static_cast<double>(k) / 4);
     if constexpr (Results<K>::has_soil) {
         const SoilLine soil = Results<K>::soil(md, N);
         const double KF = md.PT[md.PA[N].KE].KF;
-        const bool extra = st.has_point_or_patch(N);
         for (std::size_t k = 0; k < ElementLayout::stations; ++k) {
             const double s = LE * static_cast<double>(k) / 4;
             row[L.pressure(k)] = extra ? soil.compression(s) - KF * point_and_patch_state<K>(md, st, N, s).w : soil.compression(s);
         }
     }
-    for (std::size_t j = 0; j < samples.s.size(); ++j) row[L.sample(j)] = M(samples.s[j]);
+    for (std::size_t j = 0; j < samples.s.size(); ++j) row[L.sample(j)] = moment(samples.s[j]);
+}
+
+template <CaseKind K>
+std::vector<double> element_row(Model<K::m>& md, std::int32_t N, const ElementLayout& L, const CaseState<K::m>& st,
+                                const Samples& samples)
+{
+    std::vector<double> row;
+    element_row<K>(md, N, L, st, samples, row);
     return row;
 }
 
@@ -357,13 +368,13 @@ struct EnvelopeTables {
         governs_text(e, [&](std::string_view t) { out << t; });
     }
 
-    // The text of each case with each factor the rule gives it, formed once
-    // for the many lines that name them.
+    // The text of each case with each factor the rule gives it, " + " in
+    // front, formed once for the many lines that name them.
     std::vector<std::vector<std::pair<double, std::string>>> terms;
     void form_terms()
     {
         terms.assign(case_names.size(), {});
-        const auto add = [&](std::size_t k, double f) { terms[k].emplace_back(f, factor_text(f) + "*" + case_names[k]); };
+        const auto add = [&](std::size_t k, double f) { terms[k].emplace_back(f, " + " + factor_text(f) + "*" + case_names[k]); };
         for (const Rule::Permanent& p : rule.permanent) {
             add(p.k, p.favourable);
             add(p.k, p.unfavourable);
@@ -389,11 +400,12 @@ private:
         if (e.taken.empty()) put("nessun caso");
         for (std::size_t i = 0; i < e.taken.size(); ++i) {
             const Taken& x = e.taken[i];
-            if (i > 0) put(" + ");
-            if (const std::string* t = known_term(x))
-                put(*t);
-            else
+            if (const std::string* t = known_term(x)) {
+                put(std::string_view(*t).substr(i == 0 ? 3 : 0));
+            } else {
+                if (i > 0) put(" + ");
                 put(factor_text(x.factor) + "*" + case_names[x.k]);
+            }
         }
     }
 };
@@ -730,14 +742,23 @@ public:
     // at once, each on a copy of its own.
     ElementRows element_rows(std::int32_t N, Model<m>& w) const
     {
-        ElementRows out{{}, element_samples<m>({&cases, &positions}, N, md_.PA[N].LE)};
+        ElementRows out;
+        element_rows(N, w, out);
+        return out;
+    }
+    // The same written to out, whose rows keep their room from one element
+    // to the next.
+    void element_rows(std::int32_t N, Model<m>& w, ElementRows& out) const
+    {
+        out.samples = element_samples<m>({&cases, &positions}, N, md_.PA[N].LE);
+        out.rows.resize(cases.size() + positions.size());
+        std::size_t k = 0;
         for (const std::vector<CaseState<m>>* list : {&cases, &positions})
             for (const CaseState<m>& st : *list) {
                 apply_element_state(w, st, N);
-                out.rows.push_back(element_row<K>(w, N, layout, st, out.samples));
+                element_row<K>(w, N, layout, st, out.samples, out.rows[k++]);
             }
         apply_element_state(w, cases.front(), N);
-        return out;
     }
     template <class T>
     std::vector<double> span_forces_of(std::int32_t N, const T& t, const Extreme& e, double s, Model<m>& w) const

@@ -183,13 +183,18 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
     // The lines of places 1 .. count, formed in chunks of consecutive places
     // on the threads of the cases: chunk c's lines of every table go to texts
     // of its own, [c][table], joined in order when the file is written.
-    // place(p, texts, model) may use the model copy of its thread's slot.
-    std::vector<std::optional<Model<K::m>>> workers(static_cast<std::size_t>(std::max(1, ct.threads())));
+    // place(p, texts, worker) may use the model copy and the rows of its
+    // thread's slot.
+    struct Worker {
+        Model<K::m> model;
+        typename CaseTables<K>::ElementRows rows;
+    };
+    std::vector<std::optional<Worker>> workers(static_cast<std::size_t>(std::max(1, ct.threads())));
     const auto in_chunks = [&](std::int32_t count, std::int32_t per_chunk, auto&& place) {
         std::vector<Texts> chunks(static_cast<std::size_t>((count + per_chunk - 1) / per_chunk));
         parallel_for(chunks.size(), ct.threads(), [&](std::size_t c, int slot) {
-            std::optional<Model<K::m>>& w = workers[static_cast<std::size_t>(slot)];
-            if (!w) w.emplace(ct.worker_model());
+            std::optional<Worker>& w = workers[static_cast<std::size_t>(slot)];
+            if (!w) w.emplace(Worker{ct.worker_model(), {}});
             Texts& t = chunks[c];
             for (std::size_t e = 0; e < texts.size(); ++e) t.push_back(std::make_unique<EnvelopeText>());
             const std::int32_t first = static_cast<std::int32_t>(c) * per_chunk + 1;
@@ -200,7 +205,7 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
         return chunks;
     };
 
-    const std::vector<Texts> nodes = in_chunks(md.nn(), 256, [&](std::int32_t n, Texts& target, Model<K::m>&) {
+    const std::vector<Texts> nodes = in_chunks(md.nn(), 256, [&](std::int32_t n, Texts& target, Worker&) {
         each(ct.node_rows(n), target, [&](const auto& et, const auto& rows, EnvelopeText& text) {
             Report& out = text.out[EnvelopeText::nodes];
             for (int I = 1; I <= 3; ++I)
@@ -211,8 +216,10 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
         });
     });
 
-    const std::vector<Texts> elements = in_chunks(md.ne(), 32, [&](std::int32_t N, Texts& target, Model<K::m>& w) {
-        const auto er = ct.element_rows(N, w);
+    const std::vector<Texts> elements = in_chunks(md.ne(), 32, [&](std::int32_t N, Texts& target, Worker& worker) {
+        Model<K::m>& w = worker.model;
+        const auto& er = worker.rows;
+        ct.element_rows(N, w, worker.rows);
         each(er.rows, target, [&](const auto& et, const auto& rows, EnvelopeText& text) {
             Report& ends = text.out[EnvelopeText::ends];
             for (std::size_t q = 0; q < L.end_names.size(); ++q)
@@ -252,7 +259,7 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
 
     static const char* const filler = "  .............";
     const std::vector<Texts> supports =
-        in_chunks(static_cast<std::int32_t>(ct.supports.size()), 256, [&](std::int32_t p, Texts& target, Model<K::m>&) {
+        in_chunks(static_cast<std::int32_t>(ct.supports.size()), 256, [&](std::int32_t p, Texts& target, Worker&) {
             const std::size_t r = static_cast<std::size_t>(p - 1);
             const std::int32_t n = ct.supports[r].node;
             const NODE& nd = md.PN[n];
@@ -290,8 +297,7 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
             const auto put = [&](EnvelopeText& t) {
                 t.out[k].flush();
                 count += t.out[k].non_finite();
-                file.put(t.buffer[k].text);
-                t.buffer[k].text = std::string();
+                file.put(t.buffer[k]);
             };
             put(*texts[e]);
             const std::vector<Texts>* chunks = k == EnvelopeText::nodes      ? &nodes
@@ -369,9 +375,20 @@ std::vector<std::string> write_cases_report(Model<K::m>& md, CaseTables<K>& ct, 
     for (std::size_t j = 0; j < cf.combinations.size(); ++j) out.line("* COMBINAZIONE / " + combination_text(cf.combinations[j]));
     out.line("");
     std::vector<std::string> non_finite;
-    const auto listing = [&](const CaseState<K::m>& st, const std::string& title, const std::string& what) {
-        const std::size_t before = out.non_finite();
-        if (cf.listing) {
+    const std::size_t cases = ct.cases.size();
+    if (!cf.listing) {
+        // Whether the results of each case, then of each combination, are
+        // finite, on the threads of the cases.
+        std::vector<char> finite(cases + cf.combinations.size());
+        parallel_for(finite.size(), ct.threads(), [&](std::size_t k) {
+            finite[k] = k < cases ? finite_results(ct.cases[k]) : finite_results(ct.combination_state(k - cases));
+        });
+        for (std::size_t k = 0; k < finite.size(); ++k)
+            if (!finite[k])
+                non_finite.push_back(k < cases ? "caso " + ct.cases[k].name : "combinazione " + cf.combinations[k - cases].name);
+    } else {
+        const auto listing = [&](const CaseState<K::m>& st, const std::string& title, const std::string& what) {
+            const std::size_t before = out.non_finite();
             apply_state(md, st);
             out.line(title);
             if (!st.converged) out.line("  Attenzione il loop non converge!");
@@ -381,22 +398,20 @@ std::vector<std::string> write_cases_report(Model<K::m>& md, CaseTables<K>& ct, 
                 write_forces_with_point_loads<K>(md, st, ct.layout, out);
             else
                 K::report_forces(md, out);
-        }
-        if (out.non_finite() > before || !finite_results(st)) non_finite.push_back(what);
-    };
-    if (cf.listing) {
+            if (out.non_finite() > before || !finite_results(st)) non_finite.push_back(what);
+        };
         out.line(cases_banner("CASI DI CARICO"));
         out.line("");
+        for (const CaseState<K::m>& st : ct.cases) listing(st, "* CASO DI CARICO / " + st.name, "caso " + st.name);
+        if (!cf.combinations.empty()) {
+            out.line(cases_banner("COMBINAZIONI"));
+            out.line("");
+        }
+        for (std::size_t j = 0; j < cf.combinations.size(); ++j)
+            listing(ct.combination_state(j), "* COMBINAZIONE / " + combination_text(cf.combinations[j]),
+                    "combinazione " + cf.combinations[j].name);
+        apply_state(md, ct.cases.front());
     }
-    for (const CaseState<K::m>& st : ct.cases) listing(st, "* CASO DI CARICO / " + st.name, "caso " + st.name);
-    if (!cf.combinations.empty() && cf.listing) {
-        out.line(cases_banner("COMBINAZIONI"));
-        out.line("");
-    }
-    for (std::size_t j = 0; j < cf.combinations.size(); ++j)
-        listing(ct.combination_state(j), "* COMBINAZIONE / " + combination_text(cf.combinations[j]),
-                "combinazione " + cf.combinations[j].name);
-    if (cf.listing) apply_state(md, ct.cases.front());
     if (!cf.envelopes.empty() || !cf.movings.empty())
         for (std::string& what : write_envelopes<K>(md, ct, out)) non_finite.push_back(std::move(what));
     if (more) more(out);
