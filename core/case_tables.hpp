@@ -778,7 +778,7 @@ public:
 
     // A copy of the model without its band and its work vectors: what the
     // rows of an element read.
-    Model<m> worker_model() const { return Model<m>(md_); }
+    Model<m> worker_model() const { return without_band(md_); }
 
     // The threads the cases were solved on, for the tables formed from them.
     int threads() const { return threads_; }

@@ -113,13 +113,18 @@ struct ModelData {
 
 template <int m>
 struct Model : ModelData<m> {
-    Model() = default;
-    // A model of data's tables without a band or work vectors.
-    explicit Model(const ModelData<m>& data) : ModelData<m>(data) {}
-
     Vec1<double> P;  // loads of the free variables
     Vec1<double> S;  // internal forces, residual and correction in turn
     BandMatrix ST;   // band stiffness of the free equations
 };
+
+// A model of md's tables and displacements, without a band or work vectors.
+template <int m>
+Model<m> without_band(const ModelData<m>& md)
+{
+    Model<m> w;
+    static_cast<ModelData<m>&>(w) = md;
+    return w;
+}
 
 }  // namespace tvx

@@ -138,6 +138,12 @@ exclusive = [ ["S", "Q"] ]
         // Shear and reaction of the settlement: 2 M / L.
         EXPECT_NEAR(el1[1][L.end(0)], -2 * Ms / 8, 1e-9 * Ms);
         EXPECT_NEAR(t.support_rows(1)[1][0], -2 * Ms / 8, 1e-9 * Ms);
+        // A worker model has the tables and displacements but not the band,
+        // and gives the same rows.
+        Model<3> w = t.worker_model();
+        EXPECT_GT(run.model.ST.rows(), 0);
+        EXPECT_EQ(w.ST.rows(), 0);
+        EXPECT_EQ(t.element_rows(1, w).rows, el1);
         // The combination is the factored sum of its cases.
         const EnvelopeTables<3> rule = t.envelope_tables(cases.cases.envelopes[0]);
         Rows storage;
