@@ -249,20 +249,20 @@ public:
         std::int32_t LOOP = 0;
         while (!active.empty()) {
             LOOP = LOOP + 1;
-            response(states, active, S);
+            response(states, active, S, &P);
             std::vector<double*> rhs;
-            for (std::size_t c : active) {
-                for (std::int32_t I = 1; I <= md_.NA; ++I) S[c][I] = P[c][I] - S[c][I];
-                rhs.push_back(S[c].data());
-            }
+            for (std::size_t c : active) rhs.push_back(S[c].data());
             std::vector<double> DOT(active.size(), 0.0);
             BANDSOL_MULTI(md_.ST, rhs, DOT, md_.NA, md_.BAND, threads_);
+            parallel_for(active.size(), threads_, [&](std::size_t a) {
+                const std::size_t c = active[a];
+                Vec1<double>& U = states[c].U;
+                for (std::int32_t I = 1; I <= md_.NA; ++I) U[I] = U[I] + S[c][I];
+            });
             std::vector<std::size_t> still;
             for (std::size_t a = 0; a < active.size(); ++a) {
                 const std::size_t c = active[a];
                 if (LOOP == 1) DOT2[c] = DOT[a] * (TOLL * TOLL);
-                Vec1<double>& U = states[c].U;
-                for (std::int32_t I = 1; I <= md_.NA; ++I) U[I] = U[I] + S[c][I];
                 if (LOOP > MAXLOOP)
                     states[c].converged = false;
                 else if (DOT[a] > DOT2[c])
@@ -304,8 +304,11 @@ private:
     // operations of a single run; the states shared among the threads. Where
     // every displacement is +0 (a case without settlements before its first
     // solve), so is every product with the finite A and D, and every sum of
-    // them from 0: the forces are written as +0 without the products.
-    void response(std::vector<CaseState<m>>& states, const std::vector<std::size_t>& which, std::vector<Vec1<double>>& S)
+    // them from 0: the forces are written as +0 without the products. With
+    // the loads P, S[c] becomes the residual P[c] - S[c] at the free
+    // variables.
+    void response(std::vector<CaseState<m>>& states, const std::vector<std::size_t>& which, std::vector<Vec1<double>>& S,
+                  const std::vector<Vec1<double>>* P = nullptr)
     {
         // Groups of states, each run over blocks of elements, so that the work
         // spaces of a block and the displacements at its nodes are read from
@@ -348,6 +351,12 @@ private:
                             for (int J = 1; J <= m; ++J) s[pc.WE[I]] = s[pc.WE[I]] + pc.A[J][I] * SE[J];
                         }
                     }
+                }
+            if (P)
+                for (std::size_t w = w0; w < w1; ++w) {
+                    Vec1<double>& s = S[which[w]];
+                    const Vec1<double>& p = (*P)[which[w]];
+                    for (std::int32_t I = 1; I <= md_.NA; ++I) s[I] = p[I] - s[I];
                 }
         });
     }
