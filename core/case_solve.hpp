@@ -249,7 +249,7 @@ public:
         std::int32_t LOOP = 0;
         while (!active.empty()) {
             LOOP = LOOP + 1;
-            response(states, active, S, &P);
+            response(states, active, &S, &P);
             std::vector<double*> rhs;
             for (std::size_t c : active) rhs.push_back(S[c].data());
             std::vector<double> DOT(active.size(), 0.0);
@@ -270,7 +270,7 @@ public:
             }
             active = std::move(still);
         }
-        response(states, all, S);
+        response(states, all);
     }
 
 private:
@@ -305,10 +305,10 @@ private:
     // every displacement is +0 (a case without settlements before its first
     // solve), so is every product with the finite A and D, and every sum of
     // them from 0: the forces are written as +0 without the products. With
-    // the loads P, S[c] becomes the residual P[c] - S[c] at the free
-    // variables.
-    void response(std::vector<CaseState<m>>& states, const std::vector<std::size_t>& which, std::vector<Vec1<double>>& S,
-                  const std::vector<Vec1<double>>* P = nullptr)
+    // S, S[c] receives the element sums, and becomes the residual P[c] - S[c]
+    // at the free variables.
+    void response(std::vector<CaseState<m>>& states, const std::vector<std::size_t>& which,
+                  std::vector<Vec1<double>>* S = nullptr, const std::vector<Vec1<double>>* P = nullptr)
     {
         // Groups of states, each run over blocks of elements, so that the work
         // spaces of a block and the displacements at its nodes are read from
@@ -320,7 +320,7 @@ private:
             const std::size_t w1 = std::min(which.size(), w0 + group);
             std::array<bool, group> zero{};
             for (std::size_t w = w0; w < w1; ++w) {
-                S[which[w]].assign(static_cast<std::size_t>(md_.NEQ), 0.0);
+                if (S) (*S)[which[w]].assign(static_cast<std::size_t>(md_.NEQ), 0.0);
                 CaseState<m>& st = states[which[w]];
                 zero[w - w0] =
                     std::all_of(st.U.begin(), st.U.end(), [](double u) { return std::bit_cast<std::uint64_t>(u) == 0; });
@@ -330,7 +330,6 @@ private:
                 for (std::size_t w = w0; w < w1; ++w) {
                     if (zero[w - w0]) continue;
                     const std::size_t c = which[w];
-                    Vec1<double>& s = S[c];
                     const Vec1<double>& U = states[c].U;
                     for (std::int32_t N = N0; N <= std::min(md_.ne(), N0 + block - 1); ++N) {
                         const CHARELEM<m>& pc = elements_[static_cast<std::size_t>(N - 1)];
@@ -346,15 +345,17 @@ private:
                             for (int J = 1; J <= m; ++J) C = C + pc.D[I][J] * EPS[J];
                             SE[I] = C;
                         }
+                        if (!S) continue;
+                        Vec1<double>& s = (*S)[c];
                         for (int I = 1; I <= 6; ++I) {
                             if (pc.WE[I] > md_.NA) continue;
                             for (int J = 1; J <= m; ++J) s[pc.WE[I]] = s[pc.WE[I]] + pc.A[J][I] * SE[J];
                         }
                     }
                 }
-            if (P)
+            if (S && P)
                 for (std::size_t w = w0; w < w1; ++w) {
-                    Vec1<double>& s = S[which[w]];
+                    Vec1<double>& s = (*S)[which[w]];
                     const Vec1<double>& p = (*P)[which[w]];
                     for (std::int32_t I = 1; I <= md_.NA; ++I) s[I] = p[I] - s[I];
                 }
