@@ -66,6 +66,10 @@ struct Apply {
     int L = 0;
     int col0 = 0;
     std::size_t stride = 0;
+    // Whether the row blocks write their multipliers in place of the pivot
+    // rows' entries; if not, write_multipliers() does so once the update is
+    // done.
+    bool in_place = true;
 
     int pivots() const { return Nb - Na + 1; }
     int c_end() const { return Nb + BAND - 1; }
@@ -124,6 +128,7 @@ void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int N0, int N1, int L)
     const int strips = (N1 - N0 + ST.band() + L - 1) / L;
     pk.U.resize(static_cast<std::size_t>(strips) * ap.stride);
     ap.U = pk.U.data();
+    ap.in_place = true;
 }
 
 // Room for panels of up to np rows, so that nothing is allocated once the
@@ -384,11 +389,11 @@ template <class A>
 
 // The multipliers of the rows I0 .. I0+rows-1 for every pivot of the
 // application, and those the elimination applies written in place of the
-// entries they come from; no other thread reads those entries meanwhile (the
-// tiles take the pivot rows' entries from the packed strips). The entries
-// u(N, I) of the block's rows I lie in its diagonal columns' strips, read
-// in one sweep; lanes beyond the block's rows are taken as +0, never
-// applied.
+// entries they come from if the application says so; no other thread reads
+// those entries meanwhile (the tiles take the pivot rows' entries from the
+// packed strips). The entries u(N, I) of the block's rows I lie in its
+// diagonal columns' strips, read in one sweep; lanes beyond the block's rows
+// are taken as +0, never applied.
 template <class A>
 [[gnu::always_inline]] inline void multipliers(const Apply& ap, Multipliers& m, int I0, int rows)
 {
@@ -438,7 +443,7 @@ template <class A>
             for (int l = 0; l < L; ++l) {
                 if (d == 0 || applies[l] == 0) continue;
                 flags |= std::uint32_t{1} << (8 * (s * L + l));
-                target[s * L + l] = c[l];
+                if (ap.in_place) target[s * L + l] = c[l];
             }
         }
 #pragma GCC unroll 4
@@ -545,6 +550,27 @@ Kernel kernel_of(BandKernel k)
 
 int blocks(const Apply& ap) { return ap.Rb < ap.Ra ? 0 : (ap.Rb - ap.Ra + block_rows) / block_rows; }
 
+// The multipliers of the pivots N_first .. N_last for the rows Ra .. Rb of
+// their update, written in place of the entries they come from where the
+// elimination applies them: the row blocks' own divisions, made again. Done
+// in one sweep by one thread, rather than four columns at a time by each
+// row block's thread, lines shared with its neighbours.
+void write_multipliers(BandMatrix& ST, int N_first, int N_last, int Ra, int Rb)
+{
+    const int BAND = ST.band();
+    for (int N = N_first; N <= N_last; ++N) {
+        double* const row = ST.row(N);
+        const double d = row[0];
+        if (d == 0) continue;
+        for (int k = Ra - N, last = std::min(BAND - 1, Rb - N); k <= last; ++k) row[k] = row[k] != 0 ? row[k] / d : row[k];
+    }
+}
+
+// Rows per panel for a team of `threads`: the panel's own factorisation is
+// on one thread, and its share of the work grows with the panel's height, so
+// a larger team takes lower panels.
+int panel_rows(int threads) { return threads <= 2 ? panel_size : 48; }
+
 // The number of the calling thread in its team.
 int thread_index()
 {
@@ -615,8 +641,9 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads) { BANDDEC(ST, NA, BA
 // Panel k's rows are factorised by one thread while the others finish the
 // previous panel's update of the rows below; then every thread takes row
 // blocks of panel k's update of the rows below it, those of panel k+1
-// first, and so on. Each target entry is updated by one thread at a time and
-// always in the order of the pivots.
+// first, and groups of panel k-1's rows whose multipliers they write, and so
+// on. Each target entry is updated by one thread at a time and always in the
+// order of the pivots.
 void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
 {
     assert(ST.rows() == NA && ST.band() == BAND);
@@ -624,13 +651,19 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
     if (threads <= 0) threads = band_useful_threads(NA, BAND, band_default_threads());
     if (!band_kernel_available(kind)) kind = BandKernel::portable;
     const Kernel kernel = kernel_of(kind);
-    const int npanels = (NA + panel_size - 1) / panel_size;
-    auto panel_first = [](int k) { return 1 + k * panel_size; };
-    auto panel_last = [&](int k) { return std::min(NA, (k + 1) * panel_size); };
     if (threads > 1) threads = band_threads_for_load(threads);
+    const int P = panel_rows(threads);
+    const int npanels = (NA + P - 1) / P;
+    auto panel_first = [&](int k) { return 1 + k * P; };
+    auto panel_last = [&](int k) { return std::min(NA, (k + 1) * P); };
+    // With threads, a panel's multipliers are written after its update, in
+    // groups of its rows taken as work of the next panel's update.
+    const bool in_place = threads == 1;
+    constexpr int rows_per_write = 4 * block_rows;
+    const int writes_per_panel = in_place ? 0 : (P + rows_per_write - 1) / rows_per_write;
     Packed outer[2];  // panels k and k+1
     Apply ap[2];
-    const int rows = std::min(NA, panel_size);
+    const int rows = std::min(NA, P);
     for (Packed& pk : outer) reserve(pk, rows, BAND);
     std::vector<Multipliers> mult(static_cast<std::size_t>(threads));
     for (Multipliers& m : mult) allocate(m, rows);
@@ -639,6 +672,13 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
     auto start_panel = [&](int k, Multipliers& m) {
         const int N1 = panel_last(k);
         kernel.factor(ST, outer[k % 2], m, panel_first(k), N1, std::min(NA, N1 + ST.band() - 1), ap[k % 2]);
+        ap[k % 2].in_place = in_place;
+    };
+    // Group w of panel k's multipliers.
+    auto write_group = [&](int k, int w) {
+        const int N1 = panel_last(k);
+        const int first = panel_first(k) + w * rows_per_write;
+        write_multipliers(ST, first, std::min(N1, first + rows_per_write - 1), N1 + 1, std::min(NA, N1 + BAND - 1));
     };
 
 #pragma omp parallel num_threads(threads) if (threads > 1)
@@ -657,8 +697,15 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
 #pragma omp single nowait
                 start_panel(k + 1, m);
             }
+            const int writes = k > 0 ? writes_per_panel : 0;
 #pragma omp for schedule(dynamic) nowait
-            for (int b = next; b < nb; ++b) kernel.run(a, m, b);
+            for (int b = next; b < nb + writes; ++b) {
+                if (b < nb) {
+                    kernel.run(a, m, b);
+                } else {
+                    write_group(k - 1, b - nb);
+                }
+            }
 #pragma omp barrier
         }
     }
