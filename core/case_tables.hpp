@@ -790,6 +790,9 @@ public:
         for (const auto& c : reactions_) rows.push_back(c[r]);
         return rows;
     }
+    // The reactions of case k (or position k - cases.size()) per support,
+    // each at z, rotx, roty.
+    const Rows& reactions_of(std::size_t k) const { return reactions_[k]; }
 
     // The tables of a moving load: its positions, factor and additions.
     MovingTables<m> moving_tables(const Moving& mv) const

@@ -6,11 +6,17 @@
 // document (results_json.hpp).
 #pragma once
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "case_tables.hpp"
+#include "parallel.hpp"
+#include "place_bounds.hpp"
 #include "results_json.hpp"
 
 namespace tvx {
@@ -18,7 +24,7 @@ namespace tvx {
 // The results of one state as the top level gives them, into state (an
 // empty object); its reactions from the rows of the supports.
 template <CaseKind K>
-void state_json(nlohmann::ordered_json& state, Model<K::m>& md, CaseTables<K>& ct, const CaseState<K::m>& st,
+void state_json(nlohmann::ordered_json& state, Model<K::m>& md, const CaseTables<K>& ct, const CaseState<K::m>& st,
                 const Rows& support_rows)
 {
     using json = nlohmann::ordered_json;
@@ -121,94 +127,123 @@ nlohmann::ordered_json bounds_json(const T& t, const Bounds& b, const std::vecto
     return bounds_json(t, b, names, at);
 }
 
-// The extremes of every quantity of an envelope or a moving load, added to
-// j: per node, per element, per support.
-template <CaseKind K, class T>
-void tables_json(nlohmann::ordered_json& j, Model<K::m>& md, CaseTables<K>& ct, const T& et)
+// The items of one envelope's or moving load's "nodes", "elements" and
+// "reactions", formed place by place with the tables (TableParts). Freed
+// without allocating, like a document given up.
+struct TableItems {
+    nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
+    nlohmann::ordered_json elements = nlohmann::ordered_json::array();
+    nlohmann::ordered_json reactions = nlohmann::ordered_json::array();
+
+    TableItems() = default;
+    TableItems(TableItems&&) = default;
+    TableItems& operator=(TableItems&&) = default;
+    ~TableItems()
+    {
+        release(nodes);
+        release(elements);
+        release(reactions);
+    }
+};
+
+inline const std::vector<std::string>& json_variables()
 {
-    using json = nlohmann::ordered_json;
-    j.get_ref<json::object_t&>().reserve(j.size() + 3);
-    const ElementLayout& L = ct.layout;
-    const std::vector<std::string> vars{"z", "rotx", "roty"};
-    std::vector<std::string> stations, pressures;
-    for (std::size_t k = 1; k <= ElementLayout::stations; ++k) {
-        stations.push_back("M" + std::to_string(k));
-        pressures.push_back("compression" + std::to_string(k));
-    }
-    typename T::Storage storage;
-    json& nodes = j["nodes"] = json::array();
-    for (std::int32_t n = 1; n <= md.nn(); ++n) {
-        check_memory();
-        const Rows cases = ct.node_rows(n);
-        const auto& rows = et.prepare(cases, storage);
-        json node = {{"node", n}};
-        for (std::size_t q = 0; q < 3; ++q) node[vars[q]] = bounds_json(et, et.bounds(rows, q, 0, 3), vars, 0);
-        nodes.push_back(std::move(node));
-    }
-    json& elements = j["elements"] = json::array();
-    for (std::int32_t N = 1; N <= md.ne(); ++N) {
-        check_memory();
-        const auto er = ct.element_rows(N);
-        const auto& rows = et.prepare(er.rows, storage);
-        json ends = json::object();
-        for (std::size_t q = 0; q < L.end_names.size(); ++q)
-            ends[L.end_names[q]] = bounds_json(et, et.bounds(rows, L.end(q), L.end(0), L.end_with_to()), L.end_with_names, L.end_with);
-        json st = json::array();
-        for (std::size_t q = 0; q < ElementLayout::stations; ++q)
-            st.push_back(bounds_json(et, et.bounds(rows, L.station(q), L.station(0), L.station(ElementLayout::stations)), stations,
-                                     L.station(0)));
-        const SpanBounds sb = et.span_bounds(rows, L, er.samples);
-        const auto span = [&](const SpanExtreme& x) {
-            const std::vector<double> f = ct.span_forces_of(N, et, x.extreme, x.peak.s);
-            json j = {{"M", x.peak.value},
-                      {"s", x.peak.s},
-                      {"shear", json::array({f[ElementLayout::shear_i], f[ElementLayout::shear_j]})},
-                      {"torque", json::array({f[ElementLayout::torque_i], f[ElementLayout::torque_j]})}};
-            if constexpr (Results<K>::has_soil) j["compression"] = f[ElementLayout::compression];
-            j["governs"] = governs_json(et, x.extreme);
-            return j;
-        };
-        json element = {{"element", N},
-                        {"general", std::move(ends)},
-                        {"stations", std::move(st)},
-                        {"moment", {{"max", span(sb.max)}, {"min", span(sb.min)}}}};
-        if constexpr (Results<K>::has_soil) {
-            json pr = json::array();
-            for (std::size_t q = 0; q < ElementLayout::stations; ++q)
-                pr.push_back(bounds_json(et, et.bounds(rows, L.pressure(q), L.pressure(0), L.pressure(ElementLayout::stations)),
-                                         pressures, L.pressure(0)));
-            element["compression"] = std::move(pr);
-        }
-        elements.push_back(std::move(element));
-    }
-    json& supports = j["reactions"] = json::array();
-    for (std::size_t r = 0; r < ct.supports.size(); ++r) {
-        check_memory();
-        const std::int32_t n = ct.supports[r].node;
-        const Rows cases = ct.support_rows(r);
-        const auto& rows = et.prepare(cases, storage);
-        for (int I = 1; I <= 3; ++I)
-            if (md.PN[n].W[I] > md.NA) {
-                json s = bounds_json(et, et.bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), vars, 0);
-                supports.push_back({{"node", n}, {"variable", variable_name(I)}, {"max", s["max"]}, {"min", s["min"]}});
-            }
-    }
+    static const std::vector<std::string> v{"z", "rotx", "roty"};
+    return v;
+}
+// "M1" .. "M5" of the stations, "compression1" .. of the soil's compression there.
+inline const std::vector<std::string>& json_stations(bool compression)
+{
+    const auto names = [](const std::string& prefix) {
+        std::vector<std::string> v;
+        for (std::size_t k = 1; k <= ElementLayout::stations; ++k) v.push_back(prefix + std::to_string(k));
+        return v;
+    };
+    static const std::vector<std::string> moments = names("M"), pressures = names("compression");
+    return compression ? pressures : moments;
 }
 
-// An envelope into j (an empty object).
-template <CaseKind K>
-void envelope_json(nlohmann::ordered_json& j, Model<K::m>& md, CaseTables<K>& ct, const EnvelopeTables<K::m>& et)
+// Node n's item of table t, from its extremes.
+template <class T>
+void add_node_json(TableItems& items, const T& t, const NodeBounds& b, std::int32_t n)
+{
+    check_memory();
+    const std::vector<std::string>& vars = json_variables();
+    nlohmann::ordered_json node = {{"node", n}};
+    for (std::size_t q = 0; q < 3; ++q) node[vars[q]] = bounds_json(t, b[q], vars, 0);
+    items.nodes.push_back(std::move(node));
+}
+
+// Element N's item of table t, from its extremes.
+template <CaseKind K, class T>
+void add_element_json(TableItems& items, const CaseTables<K>& ct, const T& t, const ElementBounds& b, std::int32_t N)
+{
+    using json = nlohmann::ordered_json;
+    check_memory();
+    const ElementLayout& L = ct.layout;
+    json ends = json::object();
+    for (std::size_t q = 0; q < L.end_names.size(); ++q) ends[L.end_names[q]] = bounds_json(t, b.ends[q], L.end_with_names, L.end_with);
+    json st = json::array();
+    for (std::size_t q = 0; q < ElementLayout::stations; ++q) st.push_back(bounds_json(t, b.stations[q], json_stations(false), L.station(0)));
+    const auto span = [&](const SpanExtreme& x, const std::vector<double>& f) {
+        json j = {{"M", x.peak.value},
+                  {"s", x.peak.s},
+                  {"shear", json::array({f[ElementLayout::shear_i], f[ElementLayout::shear_j]})},
+                  {"torque", json::array({f[ElementLayout::torque_i], f[ElementLayout::torque_j]})}};
+        if constexpr (Results<K>::has_soil) j["compression"] = f[ElementLayout::compression];
+        j["governs"] = governs_json(t, x.extreme);
+        return j;
+    };
+    json element = {{"element", N},
+                    {"general", std::move(ends)},
+                    {"stations", std::move(st)},
+                    {"moment", {{"max", span(b.span.max, b.span_forces[0])}, {"min", span(b.span.min, b.span_forces[1])}}}};
+    if constexpr (Results<K>::has_soil) {
+        json pr = json::array();
+        for (std::size_t q = 0; q < ElementLayout::stations; ++q) pr.push_back(bounds_json(t, b.pressures[q], json_stations(true), L.pressure(0)));
+        element["compression"] = std::move(pr);
+    }
+    items.elements.push_back(std::move(element));
+}
+
+// The items of table t for the supported node n, one per constrained
+// variable, from its extremes.
+template <int m, class T>
+void add_support_json(TableItems& items, const Model<m>& md, const T& t, const NodeBounds& b, std::int32_t n)
+{
+    check_memory();
+    const std::vector<std::string>& vars = json_variables();
+    for (int I = 1; I <= 3; ++I)
+        if (md.PN[n].W[I] > md.NA) {
+            nlohmann::ordered_json s = bounds_json(t, b[static_cast<std::size_t>(I - 1)], vars, 0);
+            items.reactions.push_back({{"node", n}, {"variable", variable_name(I)}, {"max", s["max"]}, {"min", s["min"]}});
+        }
+}
+
+// The extremes of every quantity of an envelope or a moving load, added to
+// j: per node, per element, per support.
+inline void tables_json(nlohmann::ordered_json& j, TableItems& items)
+{
+    j.get_ref<nlohmann::ordered_json::object_t&>().reserve(j.size() + 3);
+    j["nodes"] = std::move(items.nodes);
+    j["elements"] = std::move(items.elements);
+    j["reactions"] = std::move(items.reactions);
+}
+
+// An envelope into j (an empty object), with its items.
+template <int m>
+void envelope_json(nlohmann::ordered_json& j, const EnvelopeTables<m>& et, TableItems& items)
 {
     j["name"] = et.envelope.name;
     j["by"] = et.envelope.by_rule() ? "rule" : "combinations";
-    tables_json<K>(j, md, ct, et);
+    tables_json(j, items);
 }
 
 // A moving load into j (an empty object): its factor, how many positions
 // were solved and in how many a wheel stood off the deck, the extremes of
-// every quantity.
-template <CaseKind K>
-void moving_json(nlohmann::ordered_json& j, Model<K::m>& md, CaseTables<K>& ct, const MovingTables<K::m>& mt)
+// every quantity (its items).
+template <int m>
+void moving_json(nlohmann::ordered_json& j, const MovingTables<m>& mt, TableItems& items)
 {
     j["name"] = mt.moving.name;
     j["factor"] = mt.moving.factor;
@@ -216,37 +251,53 @@ void moving_json(nlohmann::ordered_json& j, Model<K::m>& md, CaseTables<K>& ct, 
     j["adverse_only"] = mt.moving.adverse_only;
     j["positions"] = mt.rows.size();
     j["off_deck"] = mt.off;
-    tables_json<K>(j, md, ct, mt);
+    tables_json(j, items);
 }
 
 // Add "cases" ("dati" first), "combinations" and "envelopes" to the
 // document, and "moving" when the case file has moving loads, in the room
-// results_json() keeps for them.
+// results_json() keeps for them. The states are formed on the threads of
+// the cases, each on a model of its thread's; the envelopes and moving
+// loads take the items formed with their tables, envelopes first.
 template <CaseKind K>
-void add_cases_json(nlohmann::ordered_json& doc, Model<K::m>& md, CaseTables<K>& ct)
+void add_cases_json(nlohmann::ordered_json& doc, const CaseTables<K>& ct, std::vector<TableItems>& items)
 {
     using json = nlohmann::ordered_json;
+    const std::size_t nc = ct.cases.size();
+    const std::size_t count = nc + ct.file.combinations.size();
     json& cases = doc["cases"] = json::array();
-    for (std::size_t k = 0; k < ct.cases.size(); ++k) {
-        Rows rows;
-        for (std::size_t r = 0; r < ct.supports.size(); ++r) rows.push_back(ct.support_rows(r)[k]);
-        state_json<K>(cases.emplace_back(json::object()), md, ct, ct.cases[k], rows);
-    }
     json& combinations = doc["combinations"] = json::array();
-    for (std::size_t j = 0; j < ct.file.combinations.size(); ++j) {
-        const std::vector<Taken> f = ct.factors(ct.file.combinations[j]);
+    cases.get_ref<json::array_t&>().resize(nc, json::object());
+    combinations.get_ref<json::array_t&>().resize(count - nc, json::object());
+    std::vector<std::optional<Model<K::m>>> workers(static_cast<std::size_t>(std::max(1, ct.threads())));
+    parallel_for(count, ct.threads(), [&](std::size_t k, int slot) {
+        std::optional<Model<K::m>>& w = workers[static_cast<std::size_t>(slot)];
+        if (!w) w.emplace(ct.worker_model());
         Rows rows;
-        for (std::size_t r = 0; r < ct.supports.size(); ++r) rows.push_back(combine(ct.support_rows(r), f, 3));
-        json& c = combinations.emplace_back(json::object());
-        state_json<K>(c, md, ct, ct.combination_state(j), rows);
+        if (k < nc) {
+            for (std::size_t r = 0; r < ct.supports.size(); ++r) rows.push_back(ct.reactions_of(k)[r]);
+            state_json<K>(cases[k], *w, ct, ct.cases[k], rows);
+            return;
+        }
+        const std::size_t j = k - nc;
+        const std::vector<Taken> f = ct.factors(ct.file.combinations[j]);
+        for (std::size_t r = 0; r < ct.supports.size(); ++r) {
+            Rows at(nc);
+            for (const Taken& x : f) at[x.k] = ct.reactions_of(x.k)[r];
+            rows.push_back(combine(at, f, 3));
+        }
+        json& c = combinations[j];
+        state_json<K>(c, *w, ct, ct.combination_state(j), rows);
         json& factors = c["factors"] = json::object();
         for (const Factor& x : ct.file.combinations[j].factors) factors[x.name] = x.value;
-    }
+    });
     json& envelopes = doc["envelopes"] = json::array();
-    for (const Envelope& v : ct.file.envelopes) envelope_json<K>(envelopes.emplace_back(json::object()), md, ct, ct.envelope_tables(v));
+    for (std::size_t e = 0; e < ct.file.envelopes.size(); ++e)
+        envelope_json(envelopes.emplace_back(json::object()), ct.envelope_tables(ct.file.envelopes[e]), items[e]);
     if (ct.file.movings.empty()) return;
     json& moving = doc["moving"] = json::array();
-    for (const Moving& v : ct.file.movings) moving_json<K>(moving.emplace_back(json::object()), md, ct, ct.moving_tables(v));
+    for (std::size_t e = 0; e < ct.file.movings.size(); ++e)
+        moving_json(moving.emplace_back(json::object()), ct.moving_tables(ct.file.movings[e]), items[ct.file.envelopes.size() + e]);
 }
 
 }  // namespace tvx

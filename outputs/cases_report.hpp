@@ -16,7 +16,9 @@
 #include "case_tables.hpp"
 #include "parallel.hpp"
 #include "report.hpp"
+#include "place_bounds.hpp"
 #include "report_frame.hpp"
+#include "table_parts.hpp"
 
 namespace tvx {
 
@@ -115,10 +117,11 @@ void write_governs(Report& out, const T& t, const Extreme& x)
 }
 
 // The tables of every envelope and every moving load: each place's rows are
-// formed once and serve all of them. Returns those whose tables hold numbers
-// that are not finite: "inviluppo SLU", "carico mobile M".
+// formed once and serve all of them, and the parts of NAME.json and NAME.svg
+// that parts asks for (if any). Returns those whose tables hold numbers that
+// are not finite: "inviluppo SLU", "carico mobile M".
 template <CaseKind K>
-std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file)
+std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Report& file, TableParts<K>* parts = nullptr)
 {
     std::vector<EnvelopeTables<K::m>> ets;
     for (const Envelope& v : ct.file.envelopes) ets.push_back(ct.envelope_tables(v));
@@ -127,6 +130,7 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
     std::vector<std::unique_ptr<EnvelopeText>> texts;
     for (std::size_t e = 0; e < ets.size() + mts.size(); ++e) texts.push_back(std::make_unique<EnvelopeText>());
     const ElementLayout& L = ct.layout;
+    if (parts) parts->start(texts.size(), ets.size());
 
     for (std::size_t e = 0; e < texts.size(); ++e) {
         const bool moving = e >= ets.size();
@@ -167,24 +171,33 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
             out.end_line();
         }
     };
-    // Every table of both kinds, with its text in target, over the rows of
-    // one place.
+    // Every table of both kinds, over the rows of one place: the extremes
+    // bounds(table, rows), their text by place(table, extremes, text) in
+    // target, then more(e, table, rows, extremes) for table e, the parts of
+    // the other files.
     using Texts = std::vector<std::unique_ptr<EnvelopeText>>;
-    const auto each = [&](const Rows& cases, Texts& target, auto&& place) {
+    const auto each = [&](const Rows& cases, Texts& target, auto&& bounds, auto&& place, auto&& more) {
         for (std::size_t e = 0; e < ets.size(); ++e) {
             Rows storage;
-            place(ets[e], ets[e].prepare(cases, storage), *target[e]);
+            const Rows& rows = ets[e].prepare(cases, storage);
+            const auto b = bounds(ets[e], rows);
+            place(ets[e], b, *target[e]);
+            more(e, ets[e], rows, b);
         }
         for (std::size_t e = 0; e < mts.size(); ++e) {
             typename MovingTables<K::m>::Storage storage;
-            place(mts[e], mts[e].prepare(cases, storage), *target[ets.size() + e]);
+            const auto& rows = mts[e].prepare(cases, storage);
+            const auto b = bounds(mts[e], rows);
+            place(mts[e], b, *target[ets.size() + e]);
+            more(ets.size() + e, mts[e], rows, b);
         }
     };
     // The lines of places 1 .. count, formed in chunks of consecutive places
     // on the threads of the cases: chunk c's lines of every table go to texts
-    // of its own, [c][table], joined in order when the file is written.
-    // place(p, texts, worker) may use the model copy and the rows of its
-    // thread's slot.
+    // of its own, [c][table], joined in order when the file is written, and
+    // so do its parts of the other files, joined in order here.
+    // place(p, texts, worker, chunk's parts) may use the model copy and the
+    // rows of its thread's slot; the parts are null when none are asked for.
     struct Worker {
         Model<K::m> model;
         typename CaseTables<K>::ElementRows rows;
@@ -192,35 +205,46 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
     std::vector<std::optional<Worker>> workers(static_cast<std::size_t>(std::max(1, ct.threads())));
     const auto in_chunks = [&](std::int32_t count, std::int32_t per_chunk, auto&& place) {
         std::vector<Texts> chunks(static_cast<std::size_t>((count + per_chunk - 1) / per_chunk));
+        std::vector<TableParts<K>> more(parts ? chunks.size() : 0);
         parallel_for(chunks.size(), ct.threads(), [&](std::size_t c, int slot) {
             std::optional<Worker>& w = workers[static_cast<std::size_t>(slot)];
             if (!w) w.emplace(Worker{ct.worker_model(), {}});
             Texts& t = chunks[c];
             for (std::size_t e = 0; e < texts.size(); ++e) t.push_back(std::make_unique<EnvelopeText>());
+            TableParts<K>* part = parts ? &(more[c] = parts->chunk()) : nullptr;
             const std::int32_t first = static_cast<std::int32_t>(c) * per_chunk + 1;
-            for (std::int32_t p = first; p <= std::min(count, first + per_chunk - 1); ++p) place(p, t, *w);
+            for (std::int32_t p = first; p <= std::min(count, first + per_chunk - 1); ++p) place(p, t, *w, part);
             for (const std::unique_ptr<EnvelopeText>& x : t)
                 for (Report& r : x->out) r.flush();
         });
+        for (TableParts<K>& c : more) parts->append(c);
         return chunks;
     };
 
-    const std::vector<Texts> nodes = in_chunks(md.nn(), 256, [&](std::int32_t n, Texts& target, Worker&) {
-        each(ct.node_rows(n), target, [&](const auto& et, const auto& rows, EnvelopeText& text) {
+    const std::vector<Texts> nodes = in_chunks(md.nn(), 256, [&](std::int32_t n, Texts& target, Worker&, TableParts<K>* part) {
+        const auto bounds = [&](const auto& et, const auto& rows) { return node_bounds(et, rows); };
+        const auto more = [&](std::size_t e, const auto& et, const auto&, const NodeBounds& b) {
+            if (part) part->node(e, et, b, n);
+        };
+        each(ct.node_rows(n), target, bounds, [&](const auto& et, const NodeBounds& b, EnvelopeText& text) {
             Report& out = text.out[EnvelopeText::nodes];
             for (int I = 1; I <= 3; ++I)
-                minmax(out, et, [&] { out << Int{n, 5} << " " << variable_words[I - 1]; },
-                       et.bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), [&](const Extreme& x) {
+                minmax(out, et, [&] { out << Int{n, 5} << " " << variable_words[I - 1]; }, b[static_cast<std::size_t>(I - 1)],
+                       [&](const Extreme& x) {
                            for (double v : x.with) out << Fixed{v, 15, 5};
                        });
-        });
+        }, more);
     });
 
-    const std::vector<Texts> elements = in_chunks(md.ne(), 32, [&](std::int32_t N, Texts& target, Worker& worker) {
+    const std::vector<Texts> elements = in_chunks(md.ne(), 32, [&](std::int32_t N, Texts& target, Worker& worker, TableParts<K>* part) {
         Model<K::m>& w = worker.model;
         const auto& er = worker.rows;
         ct.element_rows(N, w, worker.rows);
-        each(er.rows, target, [&](const auto& et, const auto& rows, EnvelopeText& text) {
+        const auto bounds = [&](const auto& et, const auto& rows) { return element_bounds(ct, et, rows, N, er.samples, w); };
+        const auto more = [&](std::size_t e, const auto& et, const auto& rows, const ElementBounds& b) {
+            if (part) part->element(e, ct, et, rows, N, md.PA[N].LE, er.samples, b);
+        };
+        each(er.rows, target, bounds, [&](const auto& et, const ElementBounds& b, EnvelopeText& text) {
             Report& ends = text.out[EnvelopeText::ends];
             for (std::size_t q = 0; q < L.end_names.size(); ++q)
                 minmax(ends, et,
@@ -228,20 +252,20 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
                            ends << Int{N, 5} << " " << L.end_names[q]
                                 << std::string(4 - std::min<std::size_t>(4, L.end_names[q].size()), ' ');
                        },
-                       et.bounds(rows, L.end(q), L.end(0), L.end_with_to()), [&](const Extreme& x) {
+                       b.ends[q], [&](const Extreme& x) {
                            for (std::size_t k : L.end_with) ends << Fixed{x.with[k], 12, 3};
                        });
             Report& st = text.out[EnvelopeText::stations];
             for (std::size_t q = 0; q < ElementLayout::stations; ++q)
                 minmax(st, et, [&] { st << Int{N, 5} << " M" << Int{static_cast<std::int64_t>(q + 1), 1} << "  "; },
-                       et.bounds(rows, L.station(q), L.station(0), L.station(ElementLayout::stations)), [&](const Extreme& x) {
+                       b.stations[q], [&](const Extreme& x) {
                            for (std::size_t k = 0; k < ElementLayout::stations; ++k) st << Fixed{x.with[L.station(k)], 10, 3};
                        });
             Report& sp = text.out[EnvelopeText::span];
-            const SpanBounds sb = et.span_bounds(rows, L, er.samples);
-            for (const SpanExtreme* x : {&sb.max, &sb.min}) {
-                sp << Int{N, 5} << (x == &sb.max ? " max" : " min") << Fixed{x->peak.value, 12, 3} << Fixed{x->peak.s, 10, 3};
-                for (double v : ct.span_forces_of(N, et, x->extreme, x->peak.s, w)) sp << Fixed{v, 12, 3};
+            for (const SpanExtreme* x : {&b.span.max, &b.span.min}) {
+                const bool max = x == &b.span.max;
+                sp << Int{N, 5} << (max ? " max" : " min") << Fixed{x->peak.value, 12, 3} << Fixed{x->peak.s, 10, 3};
+                for (double v : b.span_forces[max ? 0 : 1]) sp << Fixed{v, 12, 3};
                 sp << "   ";
                 write_governs(sp, et, x->extreme);
                 sp.end_line();
@@ -250,25 +274,29 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
                 Report& pr = text.out[EnvelopeText::pressure];
                 for (std::size_t q = 0; q < ElementLayout::stations; ++q)
                     minmax(pr, et, [&] { pr << Int{N, 5} << " p" << Int{static_cast<std::int64_t>(q + 1), 1} << "  "; },
-                           et.bounds(rows, L.pressure(q), L.pressure(0), L.pressure(ElementLayout::stations)), [&](const Extreme& x) {
+                           b.pressures[q], [&](const Extreme& x) {
                                for (std::size_t k = 0; k < ElementLayout::stations; ++k) pr << Fixed{x.with[L.pressure(k)], 12, 3};
                            });
             }
-        });
+        }, more);
     });
 
     static const char* const filler = "  .............";
     const std::vector<Texts> supports =
-        in_chunks(static_cast<std::int32_t>(ct.supports.size()), 256, [&](std::int32_t p, Texts& target, Worker&) {
+        in_chunks(static_cast<std::int32_t>(ct.supports.size()), 256, [&](std::int32_t p, Texts& target, Worker&, TableParts<K>* part) {
             const std::size_t r = static_cast<std::size_t>(p - 1);
             const std::int32_t n = ct.supports[r].node;
             const NODE& nd = md.PN[n];
-            each(ct.support_rows(r), target, [&](const auto& et, const auto& rows, EnvelopeText& text) {
+            const auto bounds = [&](const auto& et, const auto& rows) { return support_bounds(md, n, et, rows); };
+            const auto more = [&](std::size_t e, const auto& et, const auto&, const NodeBounds& b) {
+                if (part) part->support(e, md, et, b, n);
+            };
+            each(ct.support_rows(r), target, bounds, [&](const auto& et, const NodeBounds& b, EnvelopeText& text) {
                 Report& out = text.out[EnvelopeText::supports];
                 for (int I = 1; I <= 3; ++I) {
                     if (nd.W[I] <= md.NA) continue;
-                    minmax(out, et, [&] { out << Int{n, 5} << " " << variable_words[I - 1]; },
-                           et.bounds(rows, static_cast<std::size_t>(I - 1), 0, 3), [&](const Extreme& x) {
+                    minmax(out, et, [&] { out << Int{n, 5} << " " << variable_words[I - 1]; }, b[static_cast<std::size_t>(I - 1)],
+                           [&](const Extreme& x) {
                                for (int J = 1; J <= 3; ++J) {
                                    if (nd.W[J] > md.NA)
                                        out << Fixed{x.with[static_cast<std::size_t>(J - 1)], 15, 3};
@@ -277,7 +305,7 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
                                }
                            });
                 }
-            });
+            }, more);
         });
 
     // Each section: its heading, the chunks' lines in order, an empty line.
@@ -356,8 +384,11 @@ void write_forces_with_point_loads(Model<K::m>& md, const CaseState<K::m>& st, c
 // "combinazione SLU1", then the envelopes and moving loads. A case or a
 // combination whose results are not finite is among them even when it is
 // not listed.
+// The parts of NAME.json and NAME.svg that parts asks for (if any) are
+// formed with the tables of the envelopes and moving loads.
 template <CaseKind K>
-std::vector<std::string> write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs, const std::function<void(Report&)>& more = {})
+std::vector<std::string> write_cases_report(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs, const std::function<void(Report&)>& more = {},
+                                            TableParts<K>* parts = nullptr)
 {
     std::unique_ptr<OutFile> file = fs.create(md.FILENAME + ".cas.out");
     Report out(*file);
@@ -413,7 +444,7 @@ std::vector<std::string> write_cases_report(Model<K::m>& md, CaseTables<K>& ct, 
         apply_state(md, ct.cases.front());
     }
     if (!cf.envelopes.empty() || !cf.movings.empty())
-        for (std::string& what : write_envelopes<K>(md, ct, out)) non_finite.push_back(std::move(what));
+        for (std::string& what : write_envelopes<K>(md, ct, out, parts)) non_finite.push_back(std::move(what));
     if (more) more(out);
     out.line("\f");
     out.flush();

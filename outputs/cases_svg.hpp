@@ -4,41 +4,50 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "case_tables.hpp"
 #include "plan_svg.hpp"
 
 namespace tvx {
 
-template <CaseKind K>
-void add_envelope_views(PlanDrawing& d, Model<K::m>& md, CaseTables<K>& ct)
+// The two views of one envelope, element by element.
+struct EnvelopeViews {
+    PlanDiagram hi, lo;
+};
+
+// Element N's curves in the views of envelope et, from its rows prepared
+// for et and its extremes along the span: the largest and the smallest
+// moment at s = k*LE/16, the extremes along the span labelled.
+template <int m>
+void add_view_values(EnvelopeViews& v, const EnvelopeTables<m>& et, const Rows& rows, const ElementLayout& L, const Samples& samples,
+                     double LE, const SpanBounds& sb)
 {
-    const ElementLayout& L = ct.layout;
-    for (const Envelope& v : ct.file.envelopes) {
-        const EnvelopeTables<K::m> et = ct.envelope_tables(v);
-        PlanDiagram hi{"Inviluppo " + utf8_text(v.name) + ": momento flettente massimo", {}, {}};
-        PlanDiagram lo{"Inviluppo " + utf8_text(v.name) + ": momento flettente minimo", {}, {}};
-        Rows storage;
-        for (std::int32_t N = 1; N <= md.ne(); ++N) {
-            const auto er = ct.element_rows(N);
-            const Rows& rows = et.prepare(er.rows, storage);
-            const double LE = md.PA[N].LE;
-            std::vector<double> top, bottom;
-            for (std::size_t j = 0, k = 0; j < er.samples.s.size(); ++j) {
-                if (er.samples.s[j] != LE * static_cast<double>(k) / ElementLayout::intervals) continue;
-                const Bounds b = et.bounds(rows, L.sample(j), L.sample(j), L.sample(j) + 1);
-                top.push_back(b.max.value);
-                bottom.push_back(b.min.value);
-                ++k;
-            }
-            const SpanBounds sb = et.span_bounds(rows, L, er.samples);
-            hi.values.push_back(std::move(top));
-            lo.values.push_back(std::move(bottom));
-            hi.peaks.push_back({{sb.max.peak.s, sb.max.peak.value}});
-            lo.peaks.push_back({{sb.min.peak.s, sb.min.peak.value}});
-        }
-        d.views.push_back(std::move(hi));
-        d.views.push_back(std::move(lo));
+    std::vector<double> top, bottom;
+    for (std::size_t j = 0, k = 0; j < samples.s.size(); ++j) {
+        if (samples.s[j] != LE * static_cast<double>(k) / ElementLayout::intervals) continue;
+        const Bounds b = et.bounds(rows, L.sample(j), L.sample(j), L.sample(j) + 1);
+        top.push_back(b.max.value);
+        bottom.push_back(b.min.value);
+        ++k;
+    }
+    v.hi.values.push_back(std::move(top));
+    v.lo.values.push_back(std::move(bottom));
+    v.hi.peaks.push_back({{sb.max.peak.s, sb.max.peak.value}});
+    v.lo.peaks.push_back({{sb.min.peak.s, sb.min.peak.value}});
+}
+
+// The views of every envelope of cf, their curves formed with the tables
+// (TableParts), added to the drawing under their titles.
+inline void add_envelope_views(PlanDrawing& d, const CaseFile& cf, std::vector<EnvelopeViews>& views)
+{
+    for (std::size_t e = 0; e < views.size(); ++e) {
+        const std::string name = utf8_text(cf.envelopes[e].name);
+        views[e].hi.title = "Inviluppo " + name + ": momento flettente massimo";
+        views[e].lo.title = "Inviluppo " + name + ": momento flettente minimo";
+        d.views.push_back(std::move(views[e].hi));
+        d.views.push_back(std::move(views[e].lo));
     }
 }
 

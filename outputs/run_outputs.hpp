@@ -48,6 +48,9 @@ bool write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSy
     bool converged = true;
     std::vector<std::string> non_finite;
     std::optional<CaseTables<K>> tables;
+    TableParts<K> table_parts;
+    table_parts.json = c.json;
+    table_parts.svg = c.svg;
     if (cf) {
         tables.emplace(md, *cf, c.threads);
         for (const CaseState<K::m>& st : tables->cases)
@@ -67,17 +70,17 @@ bool write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSy
                 converged = false;
             }
         }
-        non_finite = write_cases_report<K>(md, *tables, fs, parts.report);
+        non_finite = write_cases_report<K>(md, *tables, fs, parts.report, &table_parts);
         for (const std::string& what : non_finite) con.line("Attenzione: risultati non finiti, " + what);
     }
     if (c.json)
         write_results_json<K>(md, fs, c.program, c.version, [&](nlohmann::ordered_json& doc) {
-            if (tables) add_cases_json<K>(doc, md, *tables);
+            if (tables) add_cases_json<K>(doc, *tables, table_parts.items);
             if (parts.json) parts.json(doc);
         });
     if (c.svg)
         write_results_svg<K>(md, fs, c.program, [&](PlanDrawing& d) {
-            if (tables) add_envelope_views<K>(d, md, *tables);
+            if (tables) add_envelope_views(d, tables->file, table_parts.views);
             if (parts.svg) parts.svg(d);
         });
     return converged && non_finite.empty();

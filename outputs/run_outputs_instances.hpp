@@ -18,4 +18,4 @@
     prefix template void write_results_svg<K>(Model<K::m>& md, FileSystem& fs, std::string_view program, \
                                               const std::function<void(PlanDrawing&)>& extend); \
     prefix template std::vector<std::string> write_cases_report<K>(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs, \
-                                                                   const std::function<void(Report&)>& more)
+                                                                   const std::function<void(Report&)>& more, TableParts<K>* parts)
