@@ -1,8 +1,9 @@
 // Whole runs of a grid large enough for the factorisation to work in many
 // panels and the report's tables to be formed in chunks, both shared among
 // threads: the report is the same to the byte for every number of threads;
-// and so are the load cases' report and NAME.json, whose solves, reactions
-// and envelope tables are shared among threads too.
+// and so are the load cases' report, NAME.json and NAME.svg, whose solves,
+// reactions, envelope tables and the parts of the JSON and the drawing formed
+// with them are shared among threads too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,7 +46,7 @@ TEST(Threads, ReportIsTheSameForAnyNumberOfThreads)
     }
 }
 
-TEST(Threads, CasesReportAndJsonAreTheSameForAnyNumberOfThreads)
+TEST(Threads, CasesReportJsonAndDrawingAreTheSameForAnyNumberOfThreads)
 {
     set_environment("OMP_DYNAMIC", "false");
     // 169 nodes and 312 beams; cases of every kind of load, both kinds of
@@ -53,18 +54,22 @@ TEST(Threads, CasesReportAndJsonAreTheSameForAnyNumberOfThreads)
     const int n = 12;
     const std::string data = square_grid(n, {0.18, 0.0054, 0.0032, 5.0 / 6.0, 3.0e7, 1.25e7}, false);
     const std::string toml = grid_cases(n, true);
-    std::string report, json;
+    std::string report, json, svg;
     for (int threads : {1, 2, 8}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
-        CasesInProcessRun<GrillageBeam> run(data, toml, {.json = true, .svg = false, .program = "travex", .version = "test", .threads = threads});
+        CasesInProcessRun<GrillageBeam> run(data, toml, {.json = true, .svg = true, .program = "travex", .version = "test", .threads = threads});
         ASSERT_EQ(run.status, status::ok) << run.console.output;
         if (threads == 1) {
             report = run.report();
             json = run.files.files.at("case.json");
+            svg = run.files.files.at("case.svg");
             ASSERT_NE(report.find("* CARICO MOBILE / TRAFFICO"), std::string::npos);
+            ASSERT_NE(json.find("\"moving\""), std::string::npos);
+            ASSERT_NE(svg.find("Inviluppo SLU: momento flettente minimo"), std::string::npos);
         }
         EXPECT_EQ(run.report(), report);
         EXPECT_EQ(run.files.files.at("case.json"), json);
+        EXPECT_EQ(run.files.files.at("case.svg"), svg);
     }
 }
 
