@@ -128,22 +128,10 @@ nlohmann::ordered_json bounds_json(const T& t, const Bounds& b, const std::vecto
 }
 
 // The items of one envelope's or moving load's "nodes", "elements" and
-// "reactions", formed place by place with the tables (TableParts). Freed
-// without allocating, like a document given up.
+// "reactions", formed place by place with the tables (TableParts): the text
+// of each list's items (add_item()).
 struct TableItems {
-    nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
-    nlohmann::ordered_json elements = nlohmann::ordered_json::array();
-    nlohmann::ordered_json reactions = nlohmann::ordered_json::array();
-
-    TableItems() = default;
-    TableItems(TableItems&&) = default;
-    TableItems& operator=(TableItems&&) = default;
-    ~TableItems()
-    {
-        release(nodes);
-        release(elements);
-        release(reactions);
-    }
+    std::string nodes, elements, reactions;
 };
 
 inline const std::vector<std::string>& json_variables()
@@ -171,7 +159,7 @@ void add_node_json(TableItems& items, const T& t, const NodeBounds& b, std::int3
     const std::vector<std::string>& vars = json_variables();
     nlohmann::ordered_json node = {{"node", n}};
     for (std::size_t q = 0; q < 3; ++q) node[vars[q]] = bounds_json(t, b[q], vars, 0);
-    items.nodes.push_back(std::move(node));
+    add_item(items.nodes, node);
 }
 
 // Element N's item of table t, from its extremes.
@@ -203,7 +191,7 @@ void add_element_json(TableItems& items, const CaseTables<K>& ct, const T& t, co
         for (std::size_t q = 0; q < ElementLayout::stations; ++q) pr.push_back(bounds_json(t, b.pressures[q], json_stations(true), L.pressure(0)));
         element["compression"] = std::move(pr);
     }
-    items.elements.push_back(std::move(element));
+    add_item(items.elements, element);
 }
 
 // The items of table t for the supported node n, one per constrained
@@ -216,34 +204,35 @@ void add_support_json(TableItems& items, const Model<m>& md, const T& t, const N
     for (int I = 1; I <= 3; ++I)
         if (md.PN[n].W[I] > md.NA) {
             nlohmann::ordered_json s = bounds_json(t, b[static_cast<std::size_t>(I - 1)], vars, 0);
-            items.reactions.push_back({{"node", n}, {"variable", variable_name(I)}, {"max", s["max"]}, {"min", s["min"]}});
+            nlohmann::ordered_json r = {{"node", n}, {"variable", variable_name(I)}, {"max", s["max"]}, {"min", s["min"]}};
+            add_item(items.reactions, r);
         }
 }
 
 // The extremes of every quantity of an envelope or a moving load, added to
-// j: per node, per element, per support.
-inline void tables_json(nlohmann::ordered_json& j, TableItems& items)
+// j (an item of the list list of doc): per node, per element, per support,
+// their texts spliced in.
+inline void tables_json(nlohmann::ordered_json& j, JsonSplices& splices, TableItems& items, const nlohmann::ordered_json& doc,
+                        const nlohmann::ordered_json& list)
 {
-    j.get_ref<nlohmann::ordered_json::object_t&>().reserve(j.size() + 3);
-    j["nodes"] = std::move(items.nodes);
-    j["elements"] = std::move(items.elements);
-    j["reactions"] = std::move(items.reactions);
+    using json = nlohmann::ordered_json;
+    j.get_ref<json::object_t&>().reserve(j.size() + 3);
+    for (const auto& [name, text] : {std::pair{"nodes", &items.nodes}, {"elements", &items.elements}, {"reactions", &items.reactions}})
+        splices.add_items(j[name] = json::array(), std::move(*text), {&doc, &list, &j});
 }
 
-// An envelope into j (an empty object), with its items.
+// An envelope's head into j (an empty object).
 template <int m>
-void envelope_json(nlohmann::ordered_json& j, const EnvelopeTables<m>& et, TableItems& items)
+void envelope_json(nlohmann::ordered_json& j, const EnvelopeTables<m>& et)
 {
     j["name"] = et.envelope.name;
     j["by"] = et.envelope.by_rule() ? "rule" : "combinations";
-    tables_json(j, items);
 }
 
-// A moving load into j (an empty object): its factor, how many positions
-// were solved and in how many a wheel stood off the deck, the extremes of
-// every quantity (its items).
+// A moving load's head into j (an empty object): its factor, how many
+// positions were solved and in how many a wheel stood off the deck.
 template <int m>
-void moving_json(nlohmann::ordered_json& j, const MovingTables<m>& mt, TableItems& items)
+void moving_json(nlohmann::ordered_json& j, const MovingTables<m>& mt)
 {
     j["name"] = mt.moving.name;
     j["factor"] = mt.moving.factor;
@@ -251,53 +240,65 @@ void moving_json(nlohmann::ordered_json& j, const MovingTables<m>& mt, TableItem
     j["adverse_only"] = mt.moving.adverse_only;
     j["positions"] = mt.rows.size();
     j["off_deck"] = mt.off;
-    tables_json(j, items);
 }
 
 // Add "cases" ("dati" first), "combinations" and "envelopes" to the
 // document, and "moving" when the case file has moving loads, in the room
 // results_json() keeps for them. The states are formed on the threads of
-// the cases, each on a model of its thread's; the envelopes and moving
-// loads take the items formed with their tables, envelopes first.
+// the cases, each on a model of its thread's, and written there; the
+// envelopes and moving loads take the items formed with their tables,
+// envelopes first. Their texts are spliced in.
 template <CaseKind K>
-void add_cases_json(nlohmann::ordered_json& doc, const CaseTables<K>& ct, std::vector<TableItems>& items)
+void add_cases_json(nlohmann::ordered_json& doc, JsonSplices& splices, const CaseTables<K>& ct, std::vector<TableItems>& items)
 {
     using json = nlohmann::ordered_json;
     const std::size_t nc = ct.cases.size();
-    const std::size_t count = nc + ct.file.combinations.size();
-    json& cases = doc["cases"] = json::array();
-    json& combinations = doc["combinations"] = json::array();
-    cases.get_ref<json::array_t&>().resize(nc, json::object());
-    combinations.get_ref<json::array_t&>().resize(count - nc, json::object());
+    std::vector<std::string> texts(nc + ct.file.combinations.size());
     std::vector<std::optional<Model<K::m>>> workers(static_cast<std::size_t>(std::max(1, ct.threads())));
-    parallel_for(count, ct.threads(), [&](std::size_t k, int slot) {
+    parallel_for(texts.size(), ct.threads(), [&](std::size_t k, int slot) {
         std::optional<Model<K::m>>& w = workers[static_cast<std::size_t>(slot)];
         if (!w) w.emplace(ct.worker_model());
+        json state = json::object();
+        const ReleasedOnFailure building(state);
         Rows rows;
         if (k < nc) {
             for (std::size_t r = 0; r < ct.supports.size(); ++r) rows.push_back(ct.reactions_of(k)[r]);
-            state_json<K>(cases[k], *w, ct, ct.cases[k], rows);
-            return;
+            state_json<K>(state, *w, ct, ct.cases[k], rows);
+        } else {
+            const std::size_t j = k - nc;
+            const std::vector<Taken> f = ct.factors(ct.file.combinations[j]);
+            for (std::size_t r = 0; r < ct.supports.size(); ++r) {
+                Rows at(nc);
+                for (const Taken& x : f) at[x.k] = ct.reactions_of(x.k)[r];
+                rows.push_back(combine(at, f, 3));
+            }
+            state_json<K>(state, *w, ct, ct.combination_state(j), rows);
+            json& factors = state["factors"] = json::object();
+            for (const Factor& x : ct.file.combinations[j].factors) factors[x.name] = x.value;
         }
-        const std::size_t j = k - nc;
-        const std::vector<Taken> f = ct.factors(ct.file.combinations[j]);
-        for (std::size_t r = 0; r < ct.supports.size(); ++r) {
-            Rows at(nc);
-            for (const Taken& x : f) at[x.k] = ct.reactions_of(x.k)[r];
-            rows.push_back(combine(at, f, 3));
-        }
-        json& c = combinations[j];
-        state_json<K>(c, *w, ct, ct.combination_state(j), rows);
-        json& factors = c["factors"] = json::object();
-        for (const Factor& x : ct.file.combinations[j].factors) factors[x.name] = x.value;
+        texts[k] = state.dump(2);
+        release(state);
     });
+    workers.clear();
+    json& cases = doc["cases"] = json::array();
+    json& combinations = doc["combinations"] = json::array();
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        json& list = k < nc ? cases : combinations;
+        splices.add(list.emplace_back(json::object()), std::move(texts[k]), {&doc, &list});
+    }
     json& envelopes = doc["envelopes"] = json::array();
-    for (std::size_t e = 0; e < ct.file.envelopes.size(); ++e)
-        envelope_json(envelopes.emplace_back(json::object()), ct.envelope_tables(ct.file.envelopes[e]), items[e]);
+    for (std::size_t e = 0; e < ct.file.envelopes.size(); ++e) {
+        json& j = envelopes.emplace_back(json::object());
+        envelope_json(j, ct.envelope_tables(ct.file.envelopes[e]));
+        tables_json(j, splices, items[e], doc, envelopes);
+    }
     if (ct.file.movings.empty()) return;
     json& moving = doc["moving"] = json::array();
-    for (std::size_t e = 0; e < ct.file.movings.size(); ++e)
-        moving_json(moving.emplace_back(json::object()), ct.moving_tables(ct.file.movings[e]), items[ct.file.envelopes.size() + e]);
+    for (std::size_t e = 0; e < ct.file.movings.size(); ++e) {
+        json& j = moving.emplace_back(json::object());
+        moving_json(j, ct.moving_tables(ct.file.movings[e]));
+        tables_json(j, splices, items[ct.file.envelopes.size() + e], doc, moving);
+    }
 }
 
 }  // namespace tvx

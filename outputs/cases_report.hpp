@@ -217,7 +217,7 @@ std::vector<std::string> write_envelopes(Model<K::m>& md, CaseTables<K>& ct, Rep
             for (const std::unique_ptr<EnvelopeText>& x : t)
                 for (Report& r : x->out) r.flush();
         });
-        for (TableParts<K>& c : more) parts->append(c);
+        if (parts) parts->append(more);
         return chunks;
     };
 

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -70,6 +72,131 @@ public:
 private:
     nlohmann::ordered_json& j_;
     int unwinding_;
+};
+
+// Text appended to out with indent spaces after each of its line ends: a
+// value's dump(2) text as it stands at that indentation inside a document.
+inline void append_indented(std::string& out, std::string_view text, std::size_t indent)
+{
+    if (indent == 0) {
+        out += text;
+        return;
+    }
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        out.append(text, from, end - from);
+        if (end == text.size()) break;
+        out += '\n';
+        out.append(indent, ' ');
+        from = end + 1;
+    }
+}
+
+// An item appended to list, the items of an array as dump(2) writes them
+// (indented, joined by ",\n"); j is freed without allocating.
+inline void add_item(std::string& list, nlohmann::ordered_json& j)
+{
+    const ReleasedOnFailure freeing(j);
+    const std::string text = j.dump(2);
+    release(j);
+    if (!list.empty()) list += ",\n";
+    list += "  ";
+    append_indented(list, text, 2);
+}
+
+// Parts of a document written as text apart (on other threads, say), each
+// in place of an empty array or object of the document, its stand-in: the
+// dump(2) text of a value, or the items of an array (add_item()). The
+// document's text is written as dump(2) writes it, those texts in place of
+// their stand-ins. A container is known by its storage, which stays where
+// it is when its value is moved.
+class JsonSplices {
+public:
+    // text in place of stand_in, inside the containers within.
+    void add(const nlohmann::ordered_json& stand_in, std::string text, std::initializer_list<const nlohmann::ordered_json*> within)
+    {
+        put(stand_in, {std::move(text), false}, within);
+    }
+    // An array of the items in place of stand_in, the same way.
+    void add_items(const nlohmann::ordered_json& stand_in, std::string items, std::initializer_list<const nlohmann::ordered_json*> within)
+    {
+        put(stand_in, {std::move(items), true}, within);
+    }
+    // The text of doc and a line end handed to file a piece at a time.
+    void write(const nlohmann::ordered_json& doc, OutFile& file) const
+    {
+        std::string out;
+        write(out, file, doc, 0);
+        out += '\n';
+        file.write(out);
+    }
+
+private:
+    struct Text {
+        std::string text;
+        bool items = false;
+    };
+    static constexpr std::size_t piece = std::size_t{1} << 20;
+
+    void put(const nlohmann::ordered_json& stand_in, Text text, std::initializer_list<const nlohmann::ordered_json*> within)
+    {
+        texts_.emplace(storage(stand_in), std::move(text));
+        for (const nlohmann::ordered_json* j : within) within_.insert(storage(*j));
+    }
+    static const void* storage(const nlohmann::ordered_json& j)
+    {
+        if (j.is_object()) return &j.get_ref<const nlohmann::ordered_json::object_t&>();
+        if (j.is_array()) return &j.get_ref<const nlohmann::ordered_json::array_t&>();
+        return nullptr;
+    }
+    // text at indentation indent, handed to file in pieces of lines.
+    static void put_text(std::string& out, OutFile& file, std::string_view text, std::size_t indent)
+    {
+        for (std::size_t from = 0; from < text.size();) {
+            const std::size_t to = from + piece < text.size() ? std::min(text.find('\n', from + piece), text.size()) : text.size();
+            append_indented(out, text.substr(from, to - from), indent);
+            from = to;
+            if (out.size() >= piece) {
+                file.write(out);
+                out.clear();
+            }
+        }
+    }
+    void write(std::string& out, OutFile& file, const nlohmann::ordered_json& j, std::size_t indent) const
+    {
+        const void* at = storage(j);
+        if (const auto t = texts_.find(at); at && t != texts_.end()) {
+            if (!t->second.items || t->second.text.empty()) {
+                put_text(out, file, t->second.items ? "[]" : t->second.text, indent);
+                return;
+            }
+            out += "[\n";
+            out.append(indent, ' ');
+            put_text(out, file, t->second.text, indent);
+            out += '\n';
+            out.append(indent, ' ');
+            out += ']';
+            return;
+        }
+        if (!at || !within_.contains(at) || j.empty()) {
+            put_text(out, file, j.dump(2), indent);
+            return;
+        }
+        const std::string inner(indent + 2, ' ');
+        out += j.is_object() ? "{\n" : "[\n";
+        for (auto i = j.begin(); i != j.end(); ++i) {
+            if (i != j.begin()) out += ",\n";
+            out += inner;
+            if (j.is_object()) out += nlohmann::ordered_json(i.key()).dump() + ": ";
+            write(out, file, *i, indent + 2);
+        }
+        out += '\n';
+        out.append(indent, ' ');
+        out += j.is_object() ? '}' : ']';
+    }
+
+    std::unordered_map<const void*, Text> texts_;
+    std::unordered_set<const void*> within_;
 };
 
 inline const char* variable_name(int var) { return var == 1 ? "z" : var == 2 ? "rotx" : "roty"; }
@@ -223,20 +350,21 @@ nlohmann::ordered_json results_json(Model<K::m>& md, std::string_view program, s
     return doc;
 }
 
-// Write NAME.json, with what extend adds to the document; a failure ends
-// the run like one of the report.
+// Write NAME.json, with what extend adds to the document (and its parts
+// written apart), a piece at a time; a failure ends the run like one of the
+// report.
 template <ResultsKind K>
 void write_results_json(Model<K::m>& md, FileSystem& fs, std::string_view program, std::string_view version,
-                        const std::function<void(nlohmann::ordered_json&)>& extend = {})
+                        const std::function<void(nlohmann::ordered_json&, JsonSplices&)>& extend = {})
 {
     in_stage("OUTPUTJSON", [&] {
         nlohmann::ordered_json doc = results_json<K>(md, program, version);
         const ReleasedOnFailure writing(doc);
-        if (extend) extend(doc);
-        std::string text = doc.dump(2);
-        release(doc);
-        text += '\n';
-        write_whole_file(fs, md.FILENAME + ".json", text);
+        JsonSplices splices;
+        if (extend) extend(doc, splices);
+        std::unique_ptr<OutFile> file = fs.create(md.FILENAME + ".json");
+        splices.write(doc, *file);
+        file->commit();
     });
 }
 

@@ -74,8 +74,8 @@ bool write_run_outputs(Model<K::m>& md, const CaseFile* cf, Console& con, FileSy
         for (const std::string& what : non_finite) con.line("Attenzione: risultati non finiti, " + what);
     }
     if (c.json)
-        write_results_json<K>(md, fs, c.program, c.version, [&](nlohmann::ordered_json& doc) {
-            if (tables) add_cases_json<K>(doc, *tables, table_parts.items);
+        write_results_json<K>(md, fs, c.program, c.version, [&](nlohmann::ordered_json& doc, JsonSplices& splices) {
+            if (tables) add_cases_json<K>(doc, splices, *tables, table_parts.items);
             if (parts.json) parts.json(doc);
         });
     if (c.svg)

@@ -14,7 +14,7 @@
                                                            std::string_view version); \
     prefix template void write_results_json<K>(Model<K::m>& md, FileSystem& fs, std::string_view program, \
                                                std::string_view version, \
-                                               const std::function<void(nlohmann::ordered_json&)>& extend); \
+                                               const std::function<void(nlohmann::ordered_json&, JsonSplices&)>& extend); \
     prefix template void write_results_svg<K>(Model<K::m>& md, FileSystem& fs, std::string_view program, \
                                               const std::function<void(PlanDrawing&)>& extend); \
     prefix template std::vector<std::string> write_cases_report<K>(Model<K::m>& md, CaseTables<K>& ct, FileSystem& fs, \

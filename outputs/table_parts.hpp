@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -37,25 +38,33 @@ struct TableParts {
         c.start(items.size(), views.size());
         return c;
     }
-    // The parts of chunk c after those of the places before it.
-    void append(TableParts& c)
+    // The parts of chunks of places, in their order, after those formed so
+    // far; the chunks' are freed.
+    void append(std::vector<TableParts>& chunks)
     {
-        const auto move_all = [](nlohmann::ordered_json& to, nlohmann::ordered_json& from) {
-            for (nlohmann::ordered_json& x : from.get_ref<nlohmann::ordered_json::array_t&>()) to.push_back(std::move(x));
-        };
-        for (std::size_t e = 0; e < items.size(); ++e) {
-            move_all(items[e].nodes, c.items[e].nodes);
-            move_all(items[e].elements, c.items[e].elements);
-            move_all(items[e].reactions, c.items[e].reactions);
-        }
+        for (std::size_t e = 0; e < items.size(); ++e)
+            for (std::string TableItems::*list : {&TableItems::nodes, &TableItems::elements, &TableItems::reactions}) {
+                std::string& to = items[e].*list;
+                std::size_t more = 0;
+                for (const TableParts& c : chunks) more += (c.items[e].*list).size() + 2;
+                if (more == 2 * chunks.size()) continue;
+                to.reserve(to.size() + more);
+                for (TableParts& c : chunks) {
+                    std::string& from = c.items[e].*list;
+                    if (!to.empty() && !from.empty()) to += ",\n";
+                    to += from;
+                    from = std::string();
+                }
+            }
         const auto move_views = [](PlanDiagram& to, PlanDiagram& from) {
             for (std::vector<double>& v : from.values) to.values.push_back(std::move(v));
             for (std::vector<Peak>& p : from.peaks) to.peaks.push_back(std::move(p));
         };
-        for (std::size_t e = 0; e < views.size(); ++e) {
-            move_views(views[e].hi, c.views[e].hi);
-            move_views(views[e].lo, c.views[e].lo);
-        }
+        for (TableParts& c : chunks)
+            for (std::size_t e = 0; e < views.size(); ++e) {
+                move_views(views[e].hi, c.views[e].hi);
+                move_views(views[e].lo, c.views[e].lo);
+            }
     }
 
     // Node n's parts of table e (t), from its extremes.
