@@ -653,6 +653,10 @@ public:
         layout = element_layout<K>(md);
         for (const Reaction& r : reactions<K>(md))
             if (supports.empty() || supports.back().node != r.node) supports.push_back(r);
+        for (std::int32_t N = 1; N <= md.ne(); ++N) {
+            const Arr1<std::int32_t, 6>& WE = solver_.elements()[static_cast<std::size_t>(N - 1)].WE;
+            if (std::any_of(WE.begin(), WE.end(), [&](std::int32_t w) { return w > md.NA; })) at_supports_.push_back(N);
+        }
         reactions_.resize(cases.size() + positions.size());
         parallel_for(reactions_.size(), threads, [&](std::size_t k) {
             const CaseState<m>& st = k < cases.size() ? cases[k] : positions[k - cases.size()];
@@ -890,7 +894,7 @@ private:
     std::vector<std::vector<double>> state_reactions(const CaseState<m>& st) const
     {
         const std::vector<CHARELEM<m>>& spaces = solver_.elements();
-        const std::vector<double> R = reaction_sums(md_, [&](std::int32_t N) {
+        const std::vector<double> R = reaction_sums(md_, at_supports_, [&](std::int32_t N) {
             return ReactionTerms<m>{spaces[static_cast<std::size_t>(N - 1)], K::span_loads(md_, N, st.PNE[N], st.MTE[N]),
                                     st.SE[N]};
         });
@@ -930,6 +934,7 @@ private:
     Model<m>& md_;
     int threads_;
     CaseSolver<K> solver_;
+    std::vector<std::int32_t> at_supports_;                    // the elements with an end at a constrained variable
     std::vector<std::vector<std::vector<double>>> reactions_;  // [case][support][variable]
 };
 

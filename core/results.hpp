@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,12 +108,13 @@ struct ReactionTerms {
     const Arr1<double, m>& SE;
 };
 // The sums of reactions() at every constrained equation w (R[w]), over the
-// elements' terms(N) in element order.
+// elements' terms(N) in element order: those of the elements listed, in
+// ascending order, where the others have no end at a constrained variable.
 template <int m, class Terms>
-std::vector<double> reaction_sums(const Model<m>& md, Terms&& terms)
+std::vector<double> reaction_sums(const Model<m>& md, const std::vector<std::int32_t>& elements, Terms&& terms)
 {
     std::vector<double> R(static_cast<std::size_t>(md.NEQ) + 1, 0.0);
-    for (std::int32_t N = 1; N <= md.ne(); ++N) {
+    for (const std::int32_t N : elements) {
         const ReactionTerms<m> t = terms(N);
         for (int I = 1; I <= 6; ++I) {
             if (t.pc.WE[I] <= md.NA) continue;
@@ -123,6 +125,13 @@ std::vector<double> reaction_sums(const Model<m>& md, Terms&& terms)
         }
     }
     return R;
+}
+template <int m, class Terms>
+std::vector<double> reaction_sums(const Model<m>& md, Terms&& terms)
+{
+    std::vector<std::int32_t> all(static_cast<std::size_t>(md.ne()));
+    std::iota(all.begin(), all.end(), 1);
+    return reaction_sums(md, all, terms);
 }
 
 // For each constrained variable, in node order and z, rotx, roty within a
