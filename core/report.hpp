@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "textfile.hpp"
 #include "textnum.hpp"
@@ -27,27 +26,29 @@ struct Int {
     int w;
 };
 
-// Text gathered in memory: pieces of a report formed apart and joined later,
-// in the blocks handed to it. A Report gathering into it hands over its
-// buffer whole, without a copy.
+// Text gathered in memory: pieces of a report formed apart and joined later.
+// A Report on it writes straight into its text.
 class TextBuffer final : public OutFile {
 public:
-    void write(std::string_view bytes) override { blocks.emplace_back(bytes); }
+    void write(std::string_view bytes) override { text += bytes; }
     void commit() override {}
-    std::vector<std::string> blocks;
+    std::string text;
 };
 
 class Report {
 public:
     // A long table may be formed by up to `threads` threads (records()).
     explicit Report(OutFile& file, int threads = 1) : file_(file), threads_(threads) {}
-    // Text formed apart, gathered in text's blocks.
-    explicit Report(TextBuffer& text) : file_(text), gather_(&text), threads_(1) {}
+    // Text formed apart, written straight into text's, without a buffer of
+    // its own.
+    explicit Report(TextBuffer& text) : file_(text), threads_(1), direct_(&text.text) {}
 
     Report& operator<<(std::string_view text)
     {
-        // A buffer handed over is formed again at its full size.
-        if (gather_ && buf_.capacity() < flush_size) buf_.reserve(flush_size + flush_size / 8);
+        if (direct_) {
+            *direct_ += text;
+            return *this;
+        }
         buf_ += text;
         if (buf_.size() >= flush_size) flush();
         return *this;
@@ -56,12 +57,12 @@ public:
     Report& operator<<(const Fixed& f)
     {
         if (!std::isfinite(f.v)) ++non_finite_;
-        append_fixed(buf_, f.v, f.w, f.d);
+        append_fixed(target(), f.v, f.w, f.d);
         return *this;
     }
     Report& operator<<(const Int& i)
     {
-        append_int_field(buf_, i.v, i.w);
+        append_int_field(target(), i.v, i.w);
         return *this;
     }
     // How many numbers written so far were not finite.
@@ -88,32 +89,28 @@ public:
         flush();
         if (!text.empty()) file_.write(text);
     }
-    // The same for the blocks of text, which are left empty.
+    // The same for the text of text, which is left empty.
     void put(TextBuffer& text)
     {
-        for (const std::string& b : text.blocks) put(b);
-        text.blocks = {};
+        put(text.text);
+        text.text = std::string();
     }
 
     // Hand everything gathered so far to the file.
     void flush()
     {
-        if (buf_.empty()) return;
-        if (gather_) {
-            gather_->blocks.push_back(std::move(buf_));
-            buf_ = std::string();
-        } else {
-            file_.write(buf_);
-            buf_.clear();
-        }
+        if (!buf_.empty()) file_.write(buf_);
+        buf_.clear();
     }
 
 private:
+    std::string& target() { return direct_ ? *direct_ : buf_; }
+
     static constexpr std::size_t flush_size = 1 << 16;
     OutFile& file_;
-    TextBuffer* gather_ = nullptr;
     int threads_;
     bool load_seen_ = false;  // threads_ cut to the processors free
+    std::string* direct_ = nullptr;  // the text written into, when on a TextBuffer
     std::string buf_;
     std::size_t non_finite_ = 0;
 };
