@@ -34,6 +34,19 @@ constexpr int MAXTEXT = 1 + (MAXFIXEDEXP + 1) + 1 + MAXDIGITS;
 
 double frac(double x) { return x - std::trunc(x); }
 
+// Half a unit of the P-th decimal place, 0.5 / 10^P, for P = 0 .. 15, each
+// 10^P formed by P multiplications by 10 (exact this far) and divided as at
+// run time: the same doubles, without the loop and the division per number.
+constexpr std::array<double, MAXDIGITS + 1> half_units = [] {
+    std::array<double, MAXDIGITS + 1> h{};
+    for (int P = 0; P <= MAXDIGITS; ++P) {
+        double p10 = 1;
+        for (int i = 0; i < P; ++i) p10 = p10 * 10;
+        h[static_cast<std::size_t>(P)] = 0.5 / p10;
+    }
+    return h;
+}();
+
 // The digit string B, digits held as values 0..9. b[0] is the spare leading
 // digit: it stays 0 unless a carry runs through all digits into it.
 class Digits {
@@ -158,9 +171,7 @@ int finite_text(double v, int w, int d, char* text)
         // digits. A budget below 0 (a fraction too small for the decimals)
         // writes none.
         if (P >= 0) {
-            double p10 = 1;
-            for (int i = 0; i < P; ++i) p10 = p10 * 10;
-            const double h = 0.5 / p10;
+            const double h = half_units[static_cast<std::size_t>(P)];
             x = x * EPS + x;
             if (x >= h) x = x + h;
             if (std::trunc(x) == 1) {
