@@ -200,79 +200,54 @@ template <int R>
     }
 }
 
-// Pivot n of a tile on every lane of every row: u and C point to the
-// tile's first strip and the block's multipliers, both at pivot 0.
-template <class A, int NV>
-[[gnu::always_inline]] inline void fast_pivot(typename Lanes<A::L>::vd (&acc)[block_rows][NV], int n, const double* u,
-                                              std::size_t strip, const Multipliers& m)
+// Pivot n of a tile: u points to the tile's first strip at pivot 0. Reach:
+// the pivot reaches only the tile's first `reached` lanes; the product is
+// masked to +0 beyond, which leaves every entry as it is, -0 and NaN
+// included (a - (+0) = a). Flags: some row of the block skips the pivot,
+// and is left alone.
+template <class A, int NV, bool Reach, bool Flags>
+[[gnu::always_inline]] inline void pivot(typename Lanes<A::L>::vd (&acc)[block_rows][NV], int n, int reached,
+                                         const double* u, std::size_t strip, const Multipliers& m)
 {
     constexpr int L = A::L;
-    using vd = typename Lanes<L>::vd;
-    vd uk[NV];
-#pragma GCC unroll 16
-    for (int k = 0; k < NV; ++k) load(uk[k], u + static_cast<std::size_t>(n) * L + k * strip);
-    const std::size_t first = static_cast<std::size_t>(n) * block_rows;
-#pragma GCC unroll 16
-    for (int r = 0; r < block_rows; ++r) {
-        if constexpr (A::repeated) {
-            const double* const c = m.Repeated[first + static_cast<std::size_t>(r)].lane;
-#pragma GCC unroll 16
-            for (int k = 0; k < NV; ++k) {
-                vd product;
-                Lanes<L>::times_memory(product, uk[k], c);
-                acc[r][k] = acc[r][k] - product;
-            }
-        } else {
-            vd b;
-            Lanes<L>::splat(b, m.C.data() + first + static_cast<std::size_t>(r));
-#pragma GCC unroll 16
-            for (int k = 0; k < NV; ++k) acc[r][k] = acc[r][k] - b * uk[k];
-        }
-    }
-}
-
-// Pivot n of the tile at column c0 where it reaches and applies, and, in an
-// edge tile, on the valid lanes only: a product masked to +0 leaves every
-// entry as it is, -0 and NaN included (a - (+0) = a).
-template <class A, int NV, bool Edge>
-[[gnu::always_inline]] inline void masked_pivot(typename Lanes<A::L>::vd (&acc)[block_rows][NV],
-                                                const typename Lanes<A::L>::vi (&valid)[Edge ? block_rows : 1][NV],
-                                                const Apply& ap, int c0, int n, const double* u, std::size_t strip,
-                                                const double* C, const unsigned char* F)
-{
-    constexpr int L = A::L;
-    constexpr int W = NV * L;
     using vd = typename Lanes<L>::vd;
     using vi = typename Lanes<L>::vi;
     vd uk[NV];
 #pragma GCC unroll 16
     for (int k = 0; k < NV; ++k) load(uk[k], u + static_cast<std::size_t>(n) * L + k * strip);
     vi reach[NV];
-    const int reached = std::min(W, ap.Na + n + ap.BAND - c0);  // lanes j < reached
+    if constexpr (Reach) {
 #pragma GCC unroll 16
-    for (int k = 0; k < NV; ++k) load(reach[k], &prefix_masks.m[reached][k * L]);
+        for (int k = 0; k < NV; ++k) load(reach[k], &prefix_masks.m[reached][k * L]);
+    }
+    const std::size_t first = static_cast<std::size_t>(n) * block_rows;
 #pragma GCC unroll 16
     for (int r = 0; r < block_rows; ++r) {
-        if (!F[static_cast<std::size_t>(n) * block_rows + r]) continue;
+        if (Flags && !m.F[first + static_cast<std::size_t>(r)]) continue;
         vd b;
-        Lanes<L>::splat(b, C + static_cast<std::size_t>(n) * block_rows + r);
+        if constexpr (!A::repeated) Lanes<L>::splat(b, m.C.data() + first + static_cast<std::size_t>(r));
 #pragma GCC unroll 16
         for (int k = 0; k < NV; ++k) {
-            const vd product = b * uk[k];
-            vi m = reach[k];
-            if constexpr (Edge) m &= valid[r][k];
-            acc[r][k] = acc[r][k] - (vd)((vi)product & m);
+            vd product;
+            if constexpr (A::repeated) {
+                Lanes<L>::times_memory(product, uk[k], m.Repeated[first + static_cast<std::size_t>(r)].lane);
+            } else {
+                product = b * uk[k];
+            }
+            if constexpr (Reach) product = (vd)((vi)product & reach[k]);
+            acc[r][k] = acc[r][k] - product;
         }
     }
 }
 
 // The tile of rows I0 .. I0+R-1 and columns c0 .. c0+W-1, W = NV*L, c0 on
-// a strip's first column. Lanes left of a row's diagonal are not target
-// entries: they are loaded and stored back untouched (they belong to the row
-// above, in the same tile's rows, beyond every pivot's reach); so are the
-// lanes beyond c_end of the block's last tile, which no pivot reaches (the
-// entries of the next row of the block, or the row's own beyond the
-// panel's reach).
+// a strip's first column. Lanes left of a row's diagonal (in an edge tile)
+// are not target entries: they belong to the row above, in the same tile's
+// rows, beyond every pivot's reach; the tile computes on them like on the
+// others, and stores back the bits it found there. The lanes beyond c_end
+// of the block's last tile, which no pivot reaches (the entries of the next
+// row of the block, or the row's own beyond the panel's reach), are loaded
+// and stored back untouched.
 template <class A, int NV, bool Edge>
 [[gnu::always_inline]] inline void tile(const Apply& ap, const Multipliers& mult, int I0, int c0)
 {
@@ -291,40 +266,46 @@ template <class A, int NV, bool Edge>
 #pragma GCC unroll 16
         for (int k = 0; k < NV; ++k) load(acc[r][k], p[r] + k * L);
     }
-    // An edge tile holds lanes left of its rows' diagonals.
-    vi valid[Edge ? R : 1][NV];
-    if constexpr (Edge) {
-#pragma GCC unroll 16
-        for (int r = 0; r < R; ++r) {
-            const int lo = std::max(I0 + r - c0, 0);
-#pragma GCC unroll 16
-            for (int k = 0; k < NV; ++k) {
-                load(valid[r][k], &prefix_masks.m[lo][k * L]);
-                valid[r][k] = ~valid[r][k];
-            }
-        }
-    }
     const int np = ap.pivots();
     const int n_first = std::max(0, c0 - ap.BAND + 1 - ap.Na);  // the first pivot that reaches the tile
     const int n_whole = c0 + W - ap.BAND - ap.Na;               // from here a pivot reaches every lane
     const std::size_t strip = ap.stride;
     const double* const u = ap.template u<L>(0, c0);
-    const double* const C = mult.C.data();
-    const unsigned char* const F = mult.F.data();
-    // Pivots before n_fast reach only part of the tile, and all of an edge
-    // tile's are masked; from there on the pivots between two gaps go
-    // through the fast path, the gaps themselves masked.
-    const int n_fast = Edge ? np : std::max(n_first, n_whole);
+    // Pivots before n_fast reach only part of the tile; the gaps among them
+    // and after them test the rows' flags, the other pivots after them
+    // none.
+    const int n_fast = std::min(np, std::max(n_first, n_whole));
+    auto gap = std::lower_bound(mult.gaps.begin(), mult.gaps.end(), n_first);
     int n = n_first;
-    for (; n < std::min(n_fast, np); ++n) masked_pivot<A, NV, Edge>(acc, valid, ap, c0, n, u, strip, C, F);
-    for (auto gap = std::lower_bound(mult.gaps.begin(), mult.gaps.end(), n); n < np; ++gap) {
-        for (; n < *gap; ++n) fast_pivot<A, NV>(acc, n, u, strip, mult);
-        if (n < np) masked_pivot<A, NV, Edge>(acc, valid, ap, c0, n++, u, strip, C, F);
+    while (n < n_fast) {
+        const int reached = ap.Na + n + ap.BAND - c0;
+        if (n == *gap) {
+            pivot<A, NV, true, true>(acc, n++, reached, u, strip, mult);
+            ++gap;
+        } else {
+            pivot<A, NV, true, false>(acc, n++, reached, u, strip, mult);
+        }
+    }
+    for (; n < np; ++gap) {
+        for (; n < *gap; ++n) pivot<A, NV, false, false>(acc, n, W, u, strip, mult);
+        if (n < np) pivot<A, NV, false, true>(acc, n++, W, u, strip, mult);
     }
 #pragma GCC unroll 16
     for (int r = 0; r < R; ++r) {
 #pragma GCC unroll 16
-        for (int k = 0; k < NV; ++k) store(p[r] + k * L, acc[r][k]);
+        for (int k = 0; k < NV; ++k) {
+            if constexpr (Edge) {
+                const int lo = I0 + r - c0;  // lanes j < lo are the row above's
+                if (lo > k * L) {
+                    vd found;
+                    vi above;
+                    load(found, p[r] + k * L);
+                    load(above, &prefix_masks.m[std::min(lo, W)][k * L]);
+                    acc[r][k] = (vd)(((vi)found & above) | ((vi)acc[r][k] & ~above));
+                }
+            }
+            store(p[r] + k * L, acc[r][k]);
+        }
     }
 }
 
