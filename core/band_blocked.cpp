@@ -185,21 +185,6 @@ struct PrefixMasks {
 };
 constexpr PrefixMasks prefix_masks;
 
-// Whether all R flags are set.
-template <int R>
-[[gnu::always_inline]] inline bool all_set(const unsigned char* F)
-{
-    if constexpr (R == 4) {
-        std::uint32_t f;
-        std::memcpy(&f, F, sizeof f);
-        return f == 0x01010101u;
-    } else {
-        bool all = true;
-        for (int r = 0; r < R; ++r) all = all && F[r] != 0;
-        return all;
-    }
-}
-
 // Pivot n of a tile: u points to the tile's first strip at pivot 0. Reach:
 // the pivot reaches only the tile's first `reached` lanes; the product is
 // masked to +0 beyond, which leaves every entry as it is, -0 and NaN
@@ -368,21 +353,34 @@ template <class A>
     }
 }
 
+// row_flags[bits]: byte r is 1 where bit r is set.
+struct RowFlags {
+    std::uint32_t f[1 << block_rows]{};
+    constexpr RowFlags()
+    {
+        for (unsigned bits = 0; bits < (1u << block_rows); ++bits)
+            for (int r = 0; r < block_rows; ++r)
+                if (bits & (1u << r)) f[bits] |= std::uint32_t{1} << (8 * r);
+    }
+};
+constexpr RowFlags row_flags;
+
 // The multipliers of the rows I0 .. I0+rows-1 for every pivot of the
 // application, and those the elimination applies written in place of the
 // entries they come from if the application says so; no other thread reads
 // those entries meanwhile (the tiles take the pivot rows' entries from the
 // packed strips). The entries u(N, I) of the block's rows I lie in its
 // diagonal columns' strips, read in one sweep; lanes beyond the block's rows
-// are taken as +0, never applied.
+// are taken as +0, never applied. Where the pivot row reaches all of a whole
+// block's columns, its entries there are written as one vector, unchanged
+// where the multiplier is not applied.
 template <class A>
 [[gnu::always_inline]] inline void multipliers(const Apply& ap, Multipliers& m, int I0, int rows)
 {
     constexpr int R = block_rows;
     constexpr int L = A::L;
     constexpr int NS = R / L;
-    static_assert(R % L == 0);
-    constexpr std::uint32_t all_rows = 0x01010101u >> (8 * (4 - R));
+    static_assert(R % L == 0 && R <= 4);
     using vd = typename Lanes<L>::vd;
     using vi = typename Lanes<L>::vi;
     const double* strip[NS];
@@ -392,24 +390,23 @@ template <class A>
         strip[s] = s * L < rows ? ap.template u<L>(0, I0 + s * L) : nullptr;
         load(in_block[s], &prefix_masks.m[rows][s * L]);
     }
+    // From this pivot on, a row reaches the whole block.
+    const int n_vector = rows == R ? I0 + R - ap.BAND - ap.Na : ap.pivots();
     m.gaps.clear();
     for (int n = 0; n < ap.pivots(); ++n) {
         const int N = ap.Na + n;
         double* const target = ap.entry(N, I0);
-        const double d = *ap.entry(N, N);
         double* const C = m.C.data() + static_cast<std::size_t>(n) * R;
-        unsigned char* const F = m.F.data() + static_cast<std::size_t>(n) * R;
-        vd dv;
-        Lanes<L>::splat(dv, &d);
-        // Bit 8r for row r: the block's rows at once, without reading F back.
-        std::uint32_t flags = 0;
-        static_assert(R <= 4);
+        vd d;
+        Lanes<L>::splat(d, ap.entry(N, N));
+        const vi nonzero = d != 0;
+        unsigned bits = 0;  // bit r: row r applies the multiplier
 #pragma GCC unroll 4
         for (int s = 0; s < NS; ++s) {
             vd u{};
             if (strip[s]) load(u, strip[s] + static_cast<std::size_t>(n) * L);
             u = (vd)((vi)u & in_block[s]);
-            const vd c = u / dv;
+            const vd c = u / d;
             store(C + s * L, c);
             if constexpr (A::repeated) {
 #pragma GCC unroll 4
@@ -419,17 +416,21 @@ template <class A>
                     store(m.Repeated[static_cast<std::size_t>(n) * R + static_cast<std::size_t>(s * L + l)].lane, cl);
                 }
             }
-            const vi applies = u != 0;
+            const vi applies = (u != 0) & nonzero;
+            if (ap.in_place && n >= n_vector) {
+                vd found;
+                load(found, target + s * L);
+                store(target + s * L, (vd)(((vi)c & applies) | ((vi)found & ~applies)));
+            } else if (ap.in_place) {
 #pragma GCC unroll 4
-            for (int l = 0; l < L; ++l) {
-                if (d == 0 || applies[l] == 0) continue;
-                flags |= std::uint32_t{1} << (8 * (s * L + l));
-                if (ap.in_place) target[s * L + l] = c[l];
+                for (int l = 0; l < L; ++l)
+                    if (applies[l]) target[s * L + l] = c[l];
             }
-        }
 #pragma GCC unroll 4
-        for (int r = 0; r < R; ++r) F[r] = static_cast<unsigned char>(flags >> (8 * r));
-        if (flags != all_rows) m.gaps.push_back(n);
+            for (int l = 0; l < L; ++l) bits |= static_cast<unsigned>(applies[l] & 1) << (s * L + l);
+        }
+        std::memcpy(m.F.data() + static_cast<std::size_t>(n) * R, &row_flags.f[bits], R);
+        if (bits != (1u << R) - 1) m.gaps.push_back(n);
     }
     m.gaps.push_back(ap.pivots());
 }
