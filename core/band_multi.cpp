@@ -321,10 +321,11 @@ void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<d
     BANDSOL_MULTI(ST, S, DOT, NA, BAND, threads, band_kernel_best());
 }
 
-// The right-hand sides are shared among the threads in groups of four: each
-// thread gathers its own into a block of its own, sweeps the whole band for
-// them and hands their solutions back; no other thread touches their
-// values, so the bits do not depend on the threads.
+// The right-hand sides are shared among the threads in groups of four, the
+// same number to each but the last: each thread gathers its own into a block
+// of its own, sweeps the whole band for them and hands their solutions back;
+// no other thread touches their values, so the bits do not depend on the
+// threads.
 void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<double> DOT, int NA, int BAND, int threads,
                    BandKernel kernel)
 {
@@ -350,10 +351,14 @@ void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<d
 #else
     (void)kernel;
 #endif
-    // Two groups a thread at least, for the blocks of vectors.
+    // Two groups a thread at least, for the blocks of vectors. The thread
+    // with the most groups sets the time: the fewest threads that give none
+    // more than the threads available would.
     threads = static_cast<int>(
         std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), std::max<std::size_t>(1, groups / 2)));
     if (threads > 1) threads = band_threads_for_load(threads);
+    const std::size_t most = (groups + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
+    threads = static_cast<int>((groups + most - 1) / most);
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         std::size_t t = 0, T = 1;
@@ -361,8 +366,9 @@ void BANDSOL_MULTI(const BandMatrix& ST, std::span<double* const> S, std::span<d
         t = static_cast<std::size_t>(omp_get_thread_num());
         T = static_cast<std::size_t>(omp_get_num_threads());
 #endif
-        const std::size_t c0 = groups * t / T * group;
-        const std::size_t w = groups * (t + 1) / T * group - c0;
+        const std::size_t share = (groups + T - 1) / T;
+        const std::size_t c0 = std::min(groups, share * t) * group;
+        const std::size_t w = std::min(groups, share * (t + 1)) * group - c0;
         double* const Xt = X0 + (rows * c0 + line * t) / line * line;
         // Rows a tile at a time, so that the lines of X being filled (or
         // read) stay in the cache while every right-hand side passes.
