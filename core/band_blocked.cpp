@@ -260,7 +260,8 @@ template <class A, int NV, bool Edge>
     // and after them test the rows' flags, the other pivots after them
     // none.
     const int n_fast = std::min(np, std::max(n_first, n_whole));
-    auto gap = std::lower_bound(mult.gaps.begin(), mult.gaps.end(), n_first);
+    // Most blocks have no gap: their list holds pivots() alone.
+    auto gap = mult.gaps.size() == 1 ? mult.gaps.begin() : std::lower_bound(mult.gaps.begin(), mult.gaps.end(), n_first);
     int n = n_first;
     while (n < n_fast) {
         const int reached = ap.Na + n + ap.BAND - c0;
@@ -393,10 +394,15 @@ template <class A>
     // From this pivot on, a row reaches the whole block.
     const int n_vector = rows == R ? I0 + R - ap.BAND - ap.Na : ap.pivots();
     m.gaps.clear();
-    for (int n = 0; n < ap.pivots(); ++n) {
+    double* const C0 = m.C.data();
+    RepeatedMultiplier* const repeated = m.Repeated.data();
+    unsigned char* const F0 = m.F.data();
+    const bool in_place = ap.in_place;
+    const int np = ap.pivots();
+    for (int n = 0; n < np; ++n) {
         const int N = ap.Na + n;
         double* const target = ap.entry(N, I0);
-        double* const C = m.C.data() + static_cast<std::size_t>(n) * R;
+        double* const C = C0 + static_cast<std::size_t>(n) * R;
         vd d;
         Lanes<L>::splat(d, ap.entry(N, N));
         const vi nonzero = d != 0;
@@ -413,26 +419,25 @@ template <class A>
                 for (int l = 0; l < L; ++l) {
                     const double x = c[l];
                     const vd cl = {x, x, x, x};
-                    store(m.Repeated[static_cast<std::size_t>(n) * R + static_cast<std::size_t>(s * L + l)].lane, cl);
+                    store(repeated[static_cast<std::size_t>(n) * R + static_cast<std::size_t>(s * L + l)].lane, cl);
                 }
             }
             const vi applies = (u != 0) & nonzero;
-            if (ap.in_place && n >= n_vector) {
+            if (in_place && n >= n_vector) {
                 vd found;
                 load(found, target + s * L);
                 store(target + s * L, (vd)(((vi)c & applies) | ((vi)found & ~applies)));
-            } else if (ap.in_place) {
+            } else if (in_place) {
 #pragma GCC unroll 4
                 for (int l = 0; l < L; ++l)
                     if (applies[l]) target[s * L + l] = c[l];
             }
-#pragma GCC unroll 4
-            for (int l = 0; l < L; ++l) bits |= static_cast<unsigned>(applies[l] & 1) << (s * L + l);
+            bits |= Lanes<L>::bits(applies) << (s * L);
         }
-        std::memcpy(m.F.data() + static_cast<std::size_t>(n) * R, &row_flags.f[bits], R);
+        std::memcpy(F0 + static_cast<std::size_t>(n) * R, &row_flags.f[bits], R);
         if (bits != (1u << R) - 1) m.gaps.push_back(n);
     }
-    m.gaps.push_back(ap.pivots());
+    m.gaps.push_back(np);
 }
 
 // Row block b of an application: rows Ra + block_rows*b .. on,
@@ -453,17 +458,18 @@ template <class A>
 
 // Put the rows I0 .. I1 of the panel, final by now, into its strips, from
 // column I1+1 on: the columns left of it are read by no later application.
+// The rows' entries of one strip lie side by side.
 template <class A>
 [[gnu::always_inline]] inline void pack(const Apply& ap, Packed& pk, int I0, int I1)
 {
     constexpr int L = A::L;
     const int strips = static_cast<int>(pk.U.size() / ap.stride);
-    for (int I = I0; I <= I1; ++I) {
-        const double* const row = ap.entry(I, I);
-        double* out = pk.U.data() + static_cast<std::size_t>(I - ap.col0) * L;
-        for (int j = (I1 + 1 - ap.col0) / L; j < strips; ++j) {
+    double* const first = pk.U.data() + static_cast<std::size_t>(I0 - ap.col0) * L;
+    for (int j = (I1 + 1 - ap.col0) / L; j < strips; ++j) {
+        double* to = first + static_cast<std::size_t>(j) * ap.stride;
+        for (int I = I0; I <= I1; ++I, to += L) {
+            const double* const row = ap.entry(I, I);
             const int off = ap.col0 + L * j - I;  // at least 1
-            double* const to = out + static_cast<std::size_t>(j) * ap.stride;
             if (off + L <= ap.BAND) {
                 std::memcpy(to, row + off, L * sizeof(double));
             } else {

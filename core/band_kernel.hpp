@@ -40,6 +40,15 @@ struct Lanes<2> {
     typedef double vd __attribute__((vector_size(16)));
     typedef long long vi __attribute__((vector_size(16)));
     [[gnu::always_inline]] static void splat(vd& v, const double* x) { v = vd{*x, *x}; }
+    // Bit l set where lane l of the mask m is set.
+    [[gnu::always_inline]] static unsigned bits(const vi& m)
+    {
+#if defined(__x86_64__)
+        return static_cast<unsigned>(__builtin_ia32_movmskpd((vd)m));
+#else
+        return static_cast<unsigned>((m[0] & 1) | (m[1] & 2));
+#endif
+    }
 };
 template <>
 struct Lanes<4> {
@@ -55,6 +64,16 @@ struct Lanes<4> {
         asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(*x));
 #else
         v = vd{*x, *x, *x, *x};
+#endif
+    }
+    [[gnu::always_inline]] static unsigned bits(const vi& m)
+    {
+#if defined(__x86_64__)
+        unsigned b;
+        asm("vmovmskpd %1, %0" : "=r"(b) : "x"(m));
+        return b;
+#else
+        return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
 #endif
     }
     // product := u * (the vector at x), x read by the multiply itself: on
