@@ -208,17 +208,29 @@ public:
     static constexpr int m = K::m;
 
     // The solves share the cases among at most `threads` threads.
-    // ELEMENT's work space of every element is formed once, here.
+    // ELEMENT's work space of every element is formed once, here, and so
+    // are the span-load equivalents of no span load, which most elements
+    // of most states have.
     explicit CaseSolver(Model<m>& md, int threads = 1) : md_(md), threads_(threads)
     {
         for (std::int32_t N = 1; N <= md_.ne(); ++N) {
             K::ELEMENT(md_, N);
             elements_.push_back(md_.PC);
+            unloaded_.push_back(K::span_loads(md_, N, 0.0, 0.0));
         }
     }
 
     // ELEMENT's work space of element N at [N - 1].
     const std::vector<CHARELEM<m>>& elements() const { return elements_; }
+
+    // K::span_loads(md, N, PNE, MTE): the same function of the same values
+    // where both are +0.
+    std::array<double, 6> span_loads(std::int32_t N, double PNE, double MTE) const
+    {
+        if (std::bit_cast<std::uint64_t>(PNE) == 0 && std::bit_cast<std::uint64_t>(MTE) == 0)
+            return unloaded_[static_cast<std::size_t>(N - 1)];
+        return K::span_loads(md_, N, PNE, MTE);
+    }
 
     // The loads of states[first..] to P and U, as PREPROCESSING places those
     // of a data file (the states shared among the threads); then the
@@ -287,7 +299,7 @@ private:
                     st.U[w] = st.F[n][I];
             }
         for (std::int32_t N = 1; N <= md_.ne(); ++N) {
-            const std::array<double, 6> load = K::span_loads(md_, N, st.PNE[N], st.MTE[N]);
+            const std::array<double, 6> load = span_loads(N, st.PNE[N], st.MTE[N]);
             const Arr1<std::int32_t, 6> WE = equation_map(md_, md_.PA[N]);
             const auto add = [&](const std::array<double, 6>& l) {
                 for (int k = 1; k <= 6; ++k)
@@ -365,6 +377,7 @@ private:
     Model<m>& md_;
     int threads_;
     std::vector<CHARELEM<m>> elements_;
+    std::vector<std::array<double, 6>> unloaded_;  // span_loads(N, +0, +0) at [N - 1]
 };
 
 }  // namespace tvx

@@ -895,7 +895,7 @@ private:
     {
         const std::vector<CHARELEM<m>>& spaces = solver_.elements();
         const std::vector<double> R = reaction_sums(md_, at_supports_, [&](std::int32_t N) {
-            return ReactionTerms<m>{spaces[static_cast<std::size_t>(N - 1)], K::span_loads(md_, N, st.PNE[N], st.MTE[N]),
+            return ReactionTerms<m>{spaces[static_cast<std::size_t>(N - 1)], solver_.span_loads(N, st.PNE[N], st.MTE[N]),
                                     st.SE[N]};
         });
         std::vector<std::vector<double>> rows(supports.size(), std::vector<double>(3, 0.0));
