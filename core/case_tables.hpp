@@ -318,8 +318,9 @@ struct EnvelopeTables {
         std::size_t hi = 0, lo = 0;
         double vhi = 0, vlo = 0;
         for (std::size_t j = 0; j < at.s.size(); ++j) {
-            const double x = rule_value(rule, prepared, L.sample(j), 1);
-            const double y = rule_value(rule, prepared, L.sample(j), -1);
+            const RuleValues v = rule_values(rule, prepared, L.sample(j));
+            const double x = v.max;
+            const double y = v.min;
             if (j == 0 || x > vhi) {
                 hi = j;
                 vhi = x;

@@ -29,63 +29,94 @@ Bounds over_combinations(const Rows& combinations, std::size_t q)
 
 namespace {
 
-// The cases the rule takes to make quantity q largest (sign 1) or smallest
-// (-1), each handed to take(k, factor) in the order they are summed.
-template <class Take>
-void rule_take(const Rule& rule, const Rows& cases, std::size_t q, double sign, Take&& take)
+// The cases the rule takes to make quantity q largest and those it takes to
+// make it smallest, handed to take_max(k, factor) and take_min(k, factor),
+// each in the order they are summed. A value for the minimum is the one for
+// the maximum times -1, its exact negative.
+template <class Max, class Min>
+void rule_take(const Rule& rule, const Rows& cases, std::size_t q, Max&& take_max, Min&& take_min)
 {
     for (const Rule::Permanent& p : rule.permanent) {
         const double v = cases[p.k][q];
-        const bool fav = sign * (p.favourable * v) > sign * (p.unfavourable * v);
-        take(p.k, fav ? p.favourable : p.unfavourable);
+        const double f = p.favourable * v;
+        const double u = p.unfavourable * v;
+        take_max(p.k, f > u ? p.favourable : p.unfavourable);
+        take_min(p.k, -f > -u ? p.favourable : p.unfavourable);
     }
-    // Each thread's own, kept from one call to the next.
-    thread_local std::vector<const Rule::Variable*> best;
-    thread_local std::vector<double> best_v;
-    best.assign(static_cast<std::size_t>(rule.groups), nullptr);
-    best_v.assign(static_cast<std::size_t>(rule.groups), 0.0);
+    // The best member of each group for either extreme; each thread's own,
+    // kept from one call to the next.
+    struct Best {
+        const Rule::Variable* max = nullptr;
+        const Rule::Variable* min = nullptr;
+        double max_v = 0, min_v = 0;
+    };
+    thread_local std::vector<Best> best;
+    best.assign(static_cast<std::size_t>(rule.groups), Best{});
     for (const Rule::Variable& x : rule.variable) {
-        const double v = sign * (x.factor * cases[x.k][q]);
-        if (!(v > 0)) continue;
-        if (x.group < 0) {
-            take(x.k, x.factor);
-        } else if (v > best_v[static_cast<std::size_t>(x.group)]) {
-            best[static_cast<std::size_t>(x.group)] = &x;
-            best_v[static_cast<std::size_t>(x.group)] = v;
+        const double v = x.factor * cases[x.k][q];
+        const double w = -v;
+        if (v > 0) {
+            if (x.group < 0) {
+                take_max(x.k, x.factor);
+            } else if (Best& g = best[static_cast<std::size_t>(x.group)]; v > g.max_v) {
+                g.max = &x;
+                g.max_v = v;
+            }
+        }
+        if (w > 0) {
+            if (x.group < 0) {
+                take_min(x.k, x.factor);
+            } else if (Best& g = best[static_cast<std::size_t>(x.group)]; w > g.min_v) {
+                g.min = &x;
+                g.min_v = w;
+            }
         }
     }
-    for (const Rule::Variable* x : best)
-        if (x) take(x->k, x->factor);
+    for (const Best& g : best)
+        if (g.max) take_max(g.max->k, g.max->factor);
+    for (const Best& g : best)
+        if (g.min) take_min(g.min->k, g.min->factor);
 }
 
-// The arrangement that makes quantity q largest (sign 1) or smallest (-1).
-Extreme rule_extreme(const Rule& rule, const Rows& cases, std::size_t q, double sign, std::size_t from, std::size_t to)
+// The values of an arrangement taken for quantity q: its concomitant values
+// from .. to - 1, and q's.
+void arrangement_values(Extreme& e, const Rows& cases, std::size_t q, std::size_t from, std::size_t to)
 {
-    Extreme e;
-    e.taken.reserve(rule.permanent.size() + rule.variable.size());
-    rule_take(rule, cases, q, sign, [&](std::size_t k, double f) { e.taken.push_back({k, f}); });
     const std::size_t width = cases.empty() ? 0 : cases.front().size();
     e.with = combine(cases, e.taken, width, from, to);
     if (q < from || q >= to) e.with[q] = combine(cases, e.taken, width, q, q + 1)[q];
     e.value = e.with[q];
-    return e;
 }
 
 }  // namespace
 
 Bounds by_rule(const Rule& rule, const Rows& cases, std::size_t q, std::size_t from, std::size_t to)
 {
-    return {rule_extreme(rule, cases, q, 1, from, to), rule_extreme(rule, cases, q, -1, from, to)};
+    Bounds b;
+    b.max.taken.reserve(rule.permanent.size() + rule.variable.size());
+    b.min.taken.reserve(rule.permanent.size() + rule.variable.size());
+    rule_take(
+        rule, cases, q, [&](std::size_t k, double f) { b.max.taken.push_back({k, f}); },
+        [&](std::size_t k, double f) { b.min.taken.push_back({k, f}); });
+    arrangement_values(b.max, cases, q, from, to);
+    arrangement_values(b.min, cases, q, from, to);
+    return b;
 }
 
-double rule_value(const Rule& rule, const Rows& cases, std::size_t q, double sign)
+RuleValues rule_values(const Rule& rule, const Rows& cases, std::size_t q)
 {
-    double out = 0;
-    bool first = true;
-    rule_take(rule, cases, q, sign, [&](std::size_t k, double f) {
-        out = first ? f * cases[k][q] : out + f * cases[k][q];
-        first = false;
-    });
+    RuleValues out;
+    bool first_max = true, first_min = true;
+    rule_take(
+        rule, cases, q,
+        [&](std::size_t k, double f) {
+            out.max = first_max ? f * cases[k][q] : out.max + f * cases[k][q];
+            first_max = false;
+        },
+        [&](std::size_t k, double f) {
+            out.min = first_min ? f * cases[k][q] : out.min + f * cases[k][q];
+            first_min = false;
+        });
     return out;
 }
 

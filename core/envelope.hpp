@@ -65,9 +65,12 @@ struct Rule {
 };
 Bounds by_rule(const Rule& rule, const Rows& cases, std::size_t q, std::size_t from = 0,
                std::size_t to = static_cast<std::size_t>(-1));
-// The value alone of by_rule()'s maximum (sign 1) or minimum (-1) of
-// quantity q, the same bits.
-double rule_value(const Rule& rule, const Rows& cases, std::size_t q, double sign);
+// The values alone of by_rule()'s maximum and minimum of quantity q, the
+// same bits.
+struct RuleValues {
+    double max = 0, min = 0;
+};
+RuleValues rule_values(const Rule& rule, const Rows& cases, std::size_t q);
 
 // The extreme of a line sampled at s[j] (increasing) with values y[j], the
 // largest when sign is 1 and the smallest when it is -1: the best sample,

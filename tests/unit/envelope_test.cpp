@@ -109,8 +109,9 @@ TEST(ByRule, ValueAloneIsTheSameBits)
     const Rule rule{{{0, 1.0, 1.35}}, {{1, 1.5, 0}, {2, 1.35, -1}, {3, 1.5, 0}, {4, 0.9, -1}, {5, 1.5, 1}}, 2};
     for (std::size_t q : {0u, 1u}) {
         const Bounds b = by_rule(rule, rows, q);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(rule_value(rule, rows, q, 1)), std::bit_cast<std::uint64_t>(b.max.value)) << q;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(rule_value(rule, rows, q, -1)), std::bit_cast<std::uint64_t>(b.min.value)) << q;
+        const RuleValues v = rule_values(rule, rows, q);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v.max), std::bit_cast<std::uint64_t>(b.max.value)) << q;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v.min), std::bit_cast<std::uint64_t>(b.min.value)) << q;
     }
 }
 
