@@ -1,7 +1,8 @@
 // A whole run of travex on the 100 x 100 grid with 100 load cases and their
 // envelopes (per-case listing off), beside the whole run of the same data
 // file alone; and a deck with one tandem run along three lanes (one lane at
-// a time, and all three at once), beside the same deck with a single case.
+// a time, and all three at once), beside the same deck with a single case;
+// the 100 cases and the tandem one at a time also with NAME.json and NAME.svg.
 // All read the data file, number, assemble, factorise, solve and write their
 // reports, in memory.
 #include <benchmark/benchmark.h>
@@ -193,8 +194,9 @@ void BM_Run_DataFileAlone(benchmark::State& state)
     state.counters["written"] = static_cast<double>(fs.written);
 }
 
-// A whole run of the data file name with the case file toml.
-void run_with_cases(benchmark::State& state, const char* name, const char* toml)
+// A whole run of the data file name with the case file toml, with NAME.json
+// and NAME.svg when asked for.
+void run_with_cases(benchmark::State& state, const char* name, const char* toml, bool json_and_svg = false)
 {
     MemoryFiles& fs = inputs();
     for (auto _ : state) {
@@ -204,6 +206,8 @@ void run_with_cases(benchmark::State& state, const char* name, const char* toml)
         run.after_output = [&] {
             OutputChoice choice;
             choice.threads = run.threads();
+            choice.json = json_and_svg;
+            choice.svg = json_and_svg;
             write_run_outputs<GrillageBeam>(run.model, &cases.cases, con, run.outputs(), choice);
         };
         if (run.run() != 0) state.SkipWithError("the run failed");
@@ -212,6 +216,8 @@ void run_with_cases(benchmark::State& state, const char* name, const char* toml)
 }
 
 void BM_Run_With100CasesAndEnvelopes(benchmark::State& state) { run_with_cases(state, "grid", "grid.toml"); }
+// The same with NAME.json and NAME.svg: the cost of the two beside it.
+void BM_Run_With100CasesAndEnvelopesJsonSvg(benchmark::State& state) { run_with_cases(state, "grid", "grid.toml", true); }
 
 // The deck with a single case, and with one tandem at 0.25 along three
 // lanes: the cost of the moving loads is the ratio of the two.
@@ -220,12 +226,16 @@ void BM_Deck_TandemOnThreeLanes(benchmark::State& state) { run_with_cases(state,
 // The same positions with the three lanes loaded at once: the tables sum a
 // position per lane for every extreme.
 void BM_Deck_TandemOnThreeLanesAtOnce(benchmark::State& state) { run_with_cases(state, "deck", "at_once.toml"); }
+// One at a time again, with NAME.json and NAME.svg.
+void BM_Deck_TandemOnThreeLanesJsonSvg(benchmark::State& state) { run_with_cases(state, "deck", "tandem.toml", true); }
 
 BENCHMARK(BM_Run_DataFileAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Run_With100CasesAndEnvelopes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Run_With100CasesAndEnvelopesJsonSvg)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Deck_SingleCase)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Deck_TandemOnThreeLanes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Deck_TandemOnThreeLanesAtOnce)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Deck_TandemOnThreeLanesJsonSvg)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace tvx::bench

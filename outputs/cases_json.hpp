@@ -15,129 +15,210 @@
 #include <nlohmann/json.hpp>
 
 #include "case_tables.hpp"
+#include "json_text.hpp"
 #include "parallel.hpp"
 #include "place_bounds.hpp"
 #include "results_json.hpp"
 
 namespace tvx {
 
-// The results of one state as the top level gives them, into state (an
-// empty object); its reactions from the rows of the supports.
-template <CaseKind K>
-void state_json(nlohmann::ordered_json& state, Model<K::m>& md, const CaseTables<K>& ct, const CaseState<K::m>& st,
-                const Rows& support_rows)
+// An object of values by name.
+inline void named_values_json(JsonText& j, const std::vector<NamedValue>& values)
 {
-    using json = nlohmann::ordered_json;
+    j.begin_object();
+    for (const NamedValue& v : values) j.key(v.name).number(v.value);
+    j.end();
+}
+
+// The results of one state as the top level gives them, as the text of an
+// object: its reactions from the rows of the supports, and a combination's
+// factors (c, when one is given). Formed on md, which holds the data file's
+// state again after.
+template <CaseKind K>
+void state_json(JsonText& j, Model<K::m>& md, const CaseTables<K>& ct, const CaseState<K::m>& st, const Rows& support_rows,
+                const Combination* c)
+{
     apply_state(md, st);
-    // Room for the factors of a combination too.
-    state.get_ref<json::object_t&>().reserve(5);
-    state["name"] = st.name;
-    json& displacements = state["displacements"] = json::array();
+    j.begin_object();
+    j.key("name").string(st.name);
+    j.key("displacements").begin_array();
     for (std::int32_t n = 1; n <= md.nn(); ++n) {
         check_memory();
         const NODE& nd = md.PN[n];
-        displacements.push_back({{"node", n}, {"z", md.U[nd.W[1]]}, {"rotx", md.U[nd.W[2]]}, {"roty", md.U[nd.W[3]]}});
+        j.begin_object();
+        j.key("node").number(n);
+        j.key("z").number(md.U[nd.W[1]]);
+        j.key("rotx").number(md.U[nd.W[2]]);
+        j.key("roty").number(md.U[nd.W[3]]);
+        j.end();
     }
-    json& forces = state["element_forces"] = json::array();
+    j.end();
+    j.key("element_forces").begin_array();
     for (std::int32_t N = 1; N <= md.ne(); ++N) {
         check_memory();
-        json SE = json::array();
-        for (int I = 1; I <= K::m; ++I) SE.push_back(md.PA[N].SE[I]);
-        forces.push_back({{"element", N},
-                          {"SE", std::move(SE)},
-                          {"nodal", to_json(Results<K>::forces(md, N).nodal)},
-                          {"general", to_json(general_values<K>(md, N, st))},
-                          {"moment", extremes_json(peaks(moment_line<K>(md, N, st), md.PA[N].LE), "M")}});
+        j.begin_object();
+        j.key("element").number(N);
+        j.key("SE").begin_array();
+        for (int I = 1; I <= K::m; ++I) j.number(md.PA[N].SE[I]);
+        j.end();
+        j.key("nodal");
+        named_values_json(j, Results<K>::forces(md, N).nodal);
+        j.key("general");
+        named_values_json(j, general_values<K>(md, N, st));
+        const std::vector<Peak> ps = peaks(moment_line<K>(md, N, st), md.PA[N].LE);
+        const auto [max, min] = line_extremes(ps);
+        j.key("moment").begin_object();
+        for (const auto& [name, p] : {std::pair{"max", max}, {"min", min}}) {
+            j.key(name).begin_object();
+            j.key("M").number(p->value);
+            j.key("s").number(p->s);
+            j.end();
+        }
+        j.end();
+        j.end();
     }
-    json& reactions = state["reactions"] = json::array();
+    j.end();
+    j.key("reactions").begin_array();
     for (std::size_t r = 0; r < ct.supports.size(); ++r) {
         check_memory();
         const std::int32_t n = ct.supports[r].node;
         for (int I = 1; I <= 3; ++I)
-            if (md.PN[n].W[I] > md.NA)
-                reactions.push_back({{"node", n},
-                                     {"variable", variable_name(I)},
-                                     {"prescribed", st.F[n][I]},
-                                     {"reaction", support_rows[r][static_cast<std::size_t>(I - 1)]}});
+            if (md.PN[n].W[I] > md.NA) {
+                j.begin_object();
+                j.key("node").number(n);
+                j.key("variable").string(variable_name(I));
+                j.key("prescribed").number(st.F[n][I]);
+                j.key("reaction").number(support_rows[r][static_cast<std::size_t>(I - 1)]);
+                j.end();
+            }
     }
+    j.end();
+    if (c) {
+        j.key("factors").begin_object();
+        for (const Factor& x : c->factors) j.key(x.name).number(x.value);
+        j.end();
+    }
+    j.end();
     apply_state(md, ct.cases.front());
 }
 
 template <int m>
-nlohmann::ordered_json governs_json(const EnvelopeTables<m>& t, const Extreme& e)
+void governs_json(JsonText& j, const EnvelopeTables<m>& t, const Extreme& e)
 {
-    using json = nlohmann::ordered_json;
-    if (!t.envelope.by_rule()) return {{"combination", t.combination_names[e.combination]}};
-    json cases = json::array();
-    for (const Taken& x : e.taken) cases.push_back({{"name", t.case_names[x.k]}, {"factor", x.factor}});
-    return {{"cases", cases}};
+    j.begin_object();
+    if (!t.envelope.by_rule()) {
+        j.key("combination").string(t.combination_names[e.combination]);
+    } else {
+        j.key("cases").begin_array();
+        for (const Taken& x : e.taken) {
+            j.begin_object();
+            j.key("name").string(t.case_names[x.k]);
+            j.key("factor").number(x.factor);
+            j.end();
+        }
+        j.end();
+    }
+    j.end();
 }
 
 // The position of the vehicle that governs an extreme of a moving load (of
 // each lane's, with its factor, when every lane is loaded at once), and what
 // each envelope it adds takes there.
 template <int m>
-nlohmann::ordered_json governs_json(const MovingTables<m>& t, const Extreme& e)
+void governs_json(JsonText& j, const MovingTables<m>& t, const Extreme& e)
 {
-    using json = nlohmann::ordered_json;
     const auto where = [&](std::size_t k) {
         const VehicleAt& p = t.at[k];
-        return json{{"vehicle", t.vehicle_names[p.vehicle]},
-                    {"lane", t.lane_names[p.lane]},
-                    {"direction", p.back ? "backward" : "forward"},
-                    {"along", p.along},
-                    {"x", p.x},
-                    {"y", p.y}};
+        j.key("vehicle").string(t.vehicle_names[p.vehicle]);
+        j.key("lane").string(t.lane_names[p.lane]);
+        j.key("direction").string(p.back ? "backward" : "forward");
+        j.key("along").number(p.along);
+        j.key("x").number(p.x);
+        j.key("y").number(p.y);
     };
-    json added = json::array();
-    for (std::size_t a = 0; a < e.added.size(); ++a)
-        added.push_back({{"envelope", t.added[a].envelope.name}, {"governs", governs_json(t.added[a], e.added[a])}});
+    const auto added = [&] {
+        j.key("added").begin_array();
+        for (std::size_t a = 0; a < e.added.size(); ++a) {
+            j.begin_object();
+            j.key("envelope").string(t.added[a].envelope.name);
+            j.key("governs");
+            governs_json(j, t.added[a], e.added[a]);
+            j.end();
+        }
+        j.end();
+    };
+    j.begin_object();
     if (!t.moving.simultaneous) {
-        json j = where(e.combination);
-        j["added"] = added;
-        return j;
+        where(e.combination);
+    } else {
+        j.key("lanes").begin_array();
+        for (const Taken& x : e.taken) {
+            j.begin_object();
+            where(x.k);
+            j.key("factor").number(x.factor);
+            j.end();
+        }
+        j.end();
     }
-    json lanes = json::array();
-    for (const Taken& x : e.taken) {
-        json& l = lanes.emplace_back(where(x.k));
-        l["factor"] = x.factor;
-    }
-    return {{"lanes", lanes}, {"added", added}};
+    added();
+    j.end();
 }
 
-// The maximum and minimum of one quantity: value, concomitant values by
-// name (each at its place in the row), what governs.
+// One extreme of a quantity: value, concomitant values by name (each at
+// its place in the row), what governs.
 template <class T>
-nlohmann::ordered_json bounds_json(const T& t, const Bounds& b, const std::vector<std::string>& names, const std::vector<std::size_t>& at)
+void extreme_json(JsonText& j, const T& t, const Extreme& e, const std::vector<std::string>& names, const std::vector<std::size_t>& at)
 {
-    using json = nlohmann::ordered_json;
-    const auto one = [&](const Extreme& e) {
-        json with = json::object();
-        for (std::size_t k = 0; k < names.size(); ++k) with[names[k]] = e.with[at[k]];
-        return json{{"value", e.value}, {"with", with}, {"governs", governs_json(t, e)}};
-    };
-    return {{"max", one(b.max)}, {"min", one(b.min)}};
+    j.begin_object();
+    j.key("value").number(e.value);
+    j.key("with").begin_object();
+    for (std::size_t k = 0; k < names.size(); ++k) j.key(names[k]).number(e.with[at[k]]);
+    j.end();
+    j.key("governs");
+    governs_json(j, t, e);
+    j.end();
 }
-// The same with the concomitant values in a row from place from on.
+// The maximum and minimum of one quantity.
 template <class T>
-nlohmann::ordered_json bounds_json(const T& t, const Bounds& b, const std::vector<std::string>& names, std::size_t from)
+void bounds_json(JsonText& j, const T& t, const Bounds& b, const std::vector<std::string>& names, const std::vector<std::size_t>& at)
 {
-    std::vector<std::size_t> at;
-    for (std::size_t k = 0; k < names.size(); ++k) at.push_back(from + k);
-    return bounds_json(t, b, names, at);
+    j.begin_object();
+    j.key("max");
+    extreme_json(j, t, b.max, names, at);
+    j.key("min");
+    extreme_json(j, t, b.min, names, at);
+    j.end();
 }
 
 // The items of one envelope's or moving load's "nodes", "elements" and
 // "reactions", formed place by place with the tables (TableParts): the text
-// of each list's items (add_item()).
+// of each list's items, as dump(2) writes an array's items (indented,
+// joined by ",\n"), in pieces (one per chunk of places), in order.
 struct TableItems {
-    std::string nodes, elements, reactions;
+    std::vector<std::string> nodes, elements, reactions;
 };
+
+// A writer of the next item of list, in its last piece.
+inline JsonText next_item(std::vector<std::string>& list)
+{
+    if (list.empty()) list.emplace_back();
+    std::string& piece = list.back();
+    if (!piece.empty()) piece += ",\n";
+    piece += "  ";
+    return JsonText(piece, 1);
+}
 
 inline const std::vector<std::string>& json_variables()
 {
     static const std::vector<std::string> v{"z", "rotx", "roty"};
     return v;
+}
+// The places in a row of n quantities from place from on.
+inline std::vector<std::size_t> row_places(std::size_t from, std::size_t n)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < n; ++k) at.push_back(from + k);
+    return at;
 }
 // "M1" .. "M5" of the stations, "compression1" .. of the soil's compression there.
 inline const std::vector<std::string>& json_stations(bool compression)
@@ -157,41 +238,65 @@ void add_node_json(TableItems& items, const T& t, const NodeBounds& b, std::int3
 {
     check_memory();
     const std::vector<std::string>& vars = json_variables();
-    nlohmann::ordered_json node = {{"node", n}};
-    for (std::size_t q = 0; q < 3; ++q) node[vars[q]] = bounds_json(t, b[q], vars, 0);
-    add_item(items.nodes, node);
+    const std::vector<std::size_t> at = row_places(0, 3);
+    JsonText j = next_item(items.nodes);
+    j.begin_object();
+    j.key("node").number(n);
+    for (std::size_t q = 0; q < 3; ++q) {
+        j.key(vars[q]);
+        bounds_json(j, t, b[q], vars, at);
+    }
+    j.end();
 }
 
 // Element N's item of table t, from its extremes.
 template <CaseKind K, class T>
 void add_element_json(TableItems& items, const CaseTables<K>& ct, const T& t, const ElementBounds& b, std::int32_t N)
 {
-    using json = nlohmann::ordered_json;
     check_memory();
     const ElementLayout& L = ct.layout;
-    json ends = json::object();
-    for (std::size_t q = 0; q < L.end_names.size(); ++q) ends[L.end_names[q]] = bounds_json(t, b.ends[q], L.end_with_names, L.end_with);
-    json st = json::array();
-    for (std::size_t q = 0; q < ElementLayout::stations; ++q) st.push_back(bounds_json(t, b.stations[q], json_stations(false), L.station(0)));
-    const auto span = [&](const SpanExtreme& x, const std::vector<double>& f) {
-        json j = {{"M", x.peak.value},
-                  {"s", x.peak.s},
-                  {"shear", json::array({f[ElementLayout::shear_i], f[ElementLayout::shear_j]})},
-                  {"torque", json::array({f[ElementLayout::torque_i], f[ElementLayout::torque_j]})}};
-        if constexpr (Results<K>::has_soil) j["compression"] = f[ElementLayout::compression];
-        j["governs"] = governs_json(t, x.extreme);
-        return j;
-    };
-    json element = {{"element", N},
-                    {"general", std::move(ends)},
-                    {"stations", std::move(st)},
-                    {"moment", {{"max", span(b.span.max, b.span_forces[0])}, {"min", span(b.span.min, b.span_forces[1])}}}};
-    if constexpr (Results<K>::has_soil) {
-        json pr = json::array();
-        for (std::size_t q = 0; q < ElementLayout::stations; ++q) pr.push_back(bounds_json(t, b.pressures[q], json_stations(true), L.pressure(0)));
-        element["compression"] = std::move(pr);
+    constexpr std::size_t n = ElementLayout::stations;
+    JsonText j = next_item(items.elements);
+    j.begin_object();
+    j.key("element").number(N);
+    j.key("general").begin_object();
+    for (std::size_t q = 0; q < L.end_names.size(); ++q) {
+        j.key(L.end_names[q]);
+        bounds_json(j, t, b.ends[q], L.end_with_names, L.end_with);
     }
-    add_item(items.elements, element);
+    j.end();
+    j.key("stations").begin_array();
+    const std::vector<std::size_t> stations = row_places(L.station(0), n);
+    for (std::size_t q = 0; q < n; ++q) bounds_json(j, t, b.stations[q], json_stations(false), stations);
+    j.end();
+    j.key("moment").begin_object();
+    for (std::size_t k = 0; k < 2; ++k) {
+        const SpanExtreme& x = k == 0 ? b.span.max : b.span.min;
+        const std::vector<double>& f = b.span_forces[k];
+        j.key(k == 0 ? "max" : "min").begin_object();
+        j.key("M").number(x.peak.value);
+        j.key("s").number(x.peak.s);
+        j.key("shear").begin_array();
+        j.number(f[ElementLayout::shear_i]);
+        j.number(f[ElementLayout::shear_j]);
+        j.end();
+        j.key("torque").begin_array();
+        j.number(f[ElementLayout::torque_i]);
+        j.number(f[ElementLayout::torque_j]);
+        j.end();
+        if constexpr (Results<K>::has_soil) j.key("compression").number(f[ElementLayout::compression]);
+        j.key("governs");
+        governs_json(j, t, x.extreme);
+        j.end();
+    }
+    j.end();
+    if constexpr (Results<K>::has_soil) {
+        j.key("compression").begin_array();
+        const std::vector<std::size_t> pressures = row_places(L.pressure(0), n);
+        for (std::size_t q = 0; q < n; ++q) bounds_json(j, t, b.pressures[q], json_stations(true), pressures);
+        j.end();
+    }
+    j.end();
 }
 
 // The items of table t for the supported node n, one per constrained
@@ -201,11 +306,19 @@ void add_support_json(TableItems& items, const Model<m>& md, const T& t, const N
 {
     check_memory();
     const std::vector<std::string>& vars = json_variables();
+    const std::vector<std::size_t> at = row_places(0, 3);
     for (int I = 1; I <= 3; ++I)
         if (md.PN[n].W[I] > md.NA) {
-            nlohmann::ordered_json s = bounds_json(t, b[static_cast<std::size_t>(I - 1)], vars, 0);
-            nlohmann::ordered_json r = {{"node", n}, {"variable", variable_name(I)}, {"max", s["max"]}, {"min", s["min"]}};
-            add_item(items.reactions, r);
+            const Bounds& x = b[static_cast<std::size_t>(I - 1)];
+            JsonText j = next_item(items.reactions);
+            j.begin_object();
+            j.key("node").number(n);
+            j.key("variable").string(variable_name(I));
+            j.key("max");
+            extreme_json(j, t, x.max, vars, at);
+            j.key("min");
+            extreme_json(j, t, x.min, vars, at);
+            j.end();
         }
 }
 
@@ -258,26 +371,21 @@ void add_cases_json(nlohmann::ordered_json& doc, JsonSplices& splices, const Cas
     parallel_for(texts.size(), ct.threads(), [&](std::size_t k, int slot) {
         std::optional<Model<K::m>>& w = workers[static_cast<std::size_t>(slot)];
         if (!w) w.emplace(ct.worker_model());
-        json state = json::object();
-        const ReleasedOnFailure building(state);
+        JsonText j(texts[k]);
         Rows rows;
         if (k < nc) {
             for (std::size_t r = 0; r < ct.supports.size(); ++r) rows.push_back(ct.reactions_of(k)[r]);
-            state_json<K>(state, *w, ct, ct.cases[k], rows);
-        } else {
-            const std::size_t j = k - nc;
-            const std::vector<Taken> f = ct.factors(ct.file.combinations[j]);
-            for (std::size_t r = 0; r < ct.supports.size(); ++r) {
-                Rows at(nc);
-                for (const Taken& x : f) at[x.k] = ct.reactions_of(x.k)[r];
-                rows.push_back(combine(at, f, 3));
-            }
-            state_json<K>(state, *w, ct, ct.combination_state(j), rows);
-            json& factors = state["factors"] = json::object();
-            for (const Factor& x : ct.file.combinations[j].factors) factors[x.name] = x.value;
+            state_json<K>(j, *w, ct, ct.cases[k], rows, nullptr);
+            return;
         }
-        texts[k] = state.dump(2);
-        release(state);
+        const std::size_t c = k - nc;
+        const std::vector<Taken> f = ct.factors(ct.file.combinations[c]);
+        for (std::size_t r = 0; r < ct.supports.size(); ++r) {
+            Rows at(nc);
+            for (const Taken& x : f) at[x.k] = ct.reactions_of(x.k)[r];
+            rows.push_back(combine(at, f, 3));
+        }
+        state_json<K>(j, *w, ct, ct.combination_state(c), rows, &ct.file.combinations[c]);
     });
     workers.clear();
     json& cases = doc["cases"] = json::array();

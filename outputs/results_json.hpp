@@ -92,35 +92,28 @@ inline void append_indented(std::string& out, std::string_view text, std::size_t
     }
 }
 
-// An item appended to list, the items of an array as dump(2) writes them
-// (indented, joined by ",\n"); j is freed without allocating.
-inline void add_item(std::string& list, nlohmann::ordered_json& j)
-{
-    const ReleasedOnFailure freeing(j);
-    const std::string text = j.dump(2);
-    release(j);
-    if (!list.empty()) list += ",\n";
-    list += "  ";
-    append_indented(list, text, 2);
-}
-
 // Parts of a document written as text apart (on other threads, say), each
 // in place of an empty array or object of the document, its stand-in: the
-// dump(2) text of a value, or the items of an array (add_item()). The
-// document's text is written as dump(2) writes it, those texts in place of
-// their stand-ins. A container is known by its storage, which stays where
-// it is when its value is moved.
+// dump(2) text of a value, or the items of an array as dump(2) writes them
+// (indented, joined by ",\n"). The document's text is written as dump(2)
+// writes it, those texts in place of their stand-ins. A container is known
+// by its storage, which stays where it is when its value is moved.
 class JsonSplices {
 public:
     // text in place of stand_in, inside the containers within.
     void add(const nlohmann::ordered_json& stand_in, std::string text, std::initializer_list<const nlohmann::ordered_json*> within)
     {
-        put(stand_in, {std::move(text), false}, within);
+        std::vector<std::string> pieces;
+        pieces.push_back(std::move(text));
+        put(stand_in, {std::move(pieces), false}, within);
     }
-    // An array of the items in place of stand_in, the same way.
-    void add_items(const nlohmann::ordered_json& stand_in, std::string items, std::initializer_list<const nlohmann::ordered_json*> within)
+    // An array of the items in place of stand_in, the same way: their
+    // text in pieces, in order, each whole items.
+    void add_items(const nlohmann::ordered_json& stand_in, std::vector<std::string> pieces,
+                   std::initializer_list<const nlohmann::ordered_json*> within)
     {
-        put(stand_in, {std::move(items), true}, within);
+        std::erase_if(pieces, [](const std::string& p) { return p.empty(); });
+        put(stand_in, {std::move(pieces), true}, within);
     }
     // The text of doc and a line end handed to file a piece at a time.
     void write(const nlohmann::ordered_json& doc, OutFile& file) const
@@ -133,7 +126,7 @@ public:
 
 private:
     struct Text {
-        std::string text;
+        std::vector<std::string> pieces;
         bool items = false;
     };
     static constexpr std::size_t piece = std::size_t{1} << 20;
@@ -166,13 +159,17 @@ private:
     {
         const void* at = storage(j);
         if (const auto t = texts_.find(at); at && t != texts_.end()) {
-            if (!t->second.items || t->second.text.empty()) {
-                put_text(out, file, t->second.items ? "[]" : t->second.text, indent);
+            const std::vector<std::string>& pieces = t->second.pieces;
+            if (!t->second.items || pieces.empty()) {
+                put_text(out, file, t->second.items ? "[]" : pieces.front(), indent);
                 return;
             }
             out += "[\n";
             out.append(indent, ' ');
-            put_text(out, file, t->second.text, indent);
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
+                if (k > 0) put_text(out, file, ",\n", indent);
+                put_text(out, file, pieces[k], indent);
+            }
             out += '\n';
             out.append(indent, ' ');
             out += ']';
@@ -241,11 +238,10 @@ nlohmann::ordered_json model_json(const Model<K::m>& md)
     return model;
 }
 
-// The largest and the smallest value of a line along an element, each with
-// the abscissa s where it occurs: {"max": {"M": .., "s": ..}, "min": ...}
-// under the given name of the value. Points whose value is not a number
-// are passed over, unless all are (the extremes are then null).
-inline nlohmann::ordered_json extremes_json(const std::vector<Peak>& ps, const char* name)
+// The points of the largest and the smallest value of a line along an
+// element, the first of each. Points whose value is not a number are passed
+// over, unless all are (the extremes are then the first point).
+inline std::pair<const Peak*, const Peak*> line_extremes(const std::vector<Peak>& ps)
 {
     const auto first = std::find_if(ps.begin(), ps.end(), [](const Peak& p) { return !std::isnan(p.value); });
     const Peak* max = first == ps.end() ? &ps.front() : &*first;
@@ -254,6 +250,15 @@ inline nlohmann::ordered_json extremes_json(const std::vector<Peak>& ps, const c
         if (p.value > max->value) max = &p;
         if (p.value < min->value) min = &p;
     }
+    return {max, min};
+}
+
+// Those extremes, each with the abscissa s where it occurs:
+// {"max": {"M": .., "s": ..}, "min": ...} under the given name of the value
+// (null where it is not a number).
+inline nlohmann::ordered_json extremes_json(const std::vector<Peak>& ps, const char* name)
+{
+    const auto [max, min] = line_extremes(ps);
     return {{"max", {{name, max->value}, {"s", max->s}}}, {"min", {{name, min->value}, {"s", min->s}}}};
 }
 

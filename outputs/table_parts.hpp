@@ -39,23 +39,13 @@ struct TableParts {
         return c;
     }
     // The parts of chunks of places, in their order, after those formed so
-    // far; the chunks' are freed.
+    // far (moved there from the chunks).
     void append(std::vector<TableParts>& chunks)
     {
         for (std::size_t e = 0; e < items.size(); ++e)
-            for (std::string TableItems::*list : {&TableItems::nodes, &TableItems::elements, &TableItems::reactions}) {
-                std::string& to = items[e].*list;
-                std::size_t more = 0;
-                for (const TableParts& c : chunks) more += (c.items[e].*list).size() + 2;
-                if (more == 2 * chunks.size()) continue;
-                to.reserve(to.size() + more);
-                for (TableParts& c : chunks) {
-                    std::string& from = c.items[e].*list;
-                    if (!to.empty() && !from.empty()) to += ",\n";
-                    to += from;
-                    from = std::string();
-                }
-            }
+            for (std::vector<std::string> TableItems::*list : {&TableItems::nodes, &TableItems::elements, &TableItems::reactions})
+                for (TableParts& c : chunks)
+                    for (std::string& piece : c.items[e].*list) (items[e].*list).push_back(std::move(piece));
         const auto move_views = [](PlanDiagram& to, PlanDiagram& from) {
             for (std::vector<double>& v : from.values) to.values.push_back(std::move(v));
             for (std::vector<Peak>& p : from.peaks) to.peaks.push_back(std::move(p));
