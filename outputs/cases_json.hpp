@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -357,43 +358,47 @@ void moving_json(nlohmann::ordered_json& j, const MovingTables<m>& mt)
 
 // Add "cases" ("dati" first), "combinations" and "envelopes" to the
 // document, and "moving" when the case file has moving loads, in the room
-// results_json() keeps for them. The states are formed on the threads of
-// the cases, each on a model of its thread's, and written there; the
-// envelopes and moving loads take the items formed with their tables,
-// envelopes first. Their texts are spliced in.
+// results_json() keeps for them. The states are formed as the document is
+// written, a few at a time on the threads of the cases, each on a model of
+// its thread's; the envelopes and moving loads take the items formed with
+// their tables, envelopes first. Their texts are spliced in; ct must last
+// until the document is written.
 template <CaseKind K>
 void add_cases_json(nlohmann::ordered_json& doc, JsonSplices& splices, const CaseTables<K>& ct, std::vector<TableItems>& items)
 {
     using json = nlohmann::ordered_json;
     const std::size_t nc = ct.cases.size();
-    std::vector<std::string> texts(nc + ct.file.combinations.size());
-    std::vector<std::optional<Model<K::m>>> workers(static_cast<std::size_t>(std::max(1, ct.threads())));
-    parallel_for(texts.size(), ct.threads(), [&](std::size_t k, int slot) {
-        std::optional<Model<K::m>>& w = workers[static_cast<std::size_t>(slot)];
-        if (!w) w.emplace(ct.worker_model());
-        JsonText j(texts[k]);
-        Rows rows;
-        if (k < nc) {
-            for (std::size_t r = 0; r < ct.supports.size(); ++r) rows.push_back(ct.reactions_of(k)[r]);
-            state_json<K>(j, *w, ct, ct.cases[k], rows, nullptr);
-            return;
-        }
-        const std::size_t c = k - nc;
-        const std::vector<Taken> f = ct.factors(ct.file.combinations[c]);
-        for (std::size_t r = 0; r < ct.supports.size(); ++r) {
-            Rows at(nc);
-            for (const Taken& x : f) at[x.k] = ct.reactions_of(x.k)[r];
-            rows.push_back(combine(at, f, 3));
-        }
-        state_json<K>(j, *w, ct, ct.combination_state(c), rows, &ct.file.combinations[c]);
-    });
-    workers.clear();
-    json& cases = doc["cases"] = json::array();
-    json& combinations = doc["combinations"] = json::array();
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        json& list = k < nc ? cases : combinations;
-        splices.add(list.emplace_back(json::object()), std::move(texts[k]), {&doc, &list});
-    }
+    // Each thread forms a state at a time, on a model of its own.
+    const std::size_t threads = static_cast<std::size_t>(std::max(1, ct.threads()));
+    const auto workers = std::make_shared<std::vector<std::optional<Model<K::m>>>>(threads);
+    const auto form = [&ct, workers, nc](std::size_t first, std::size_t last) {
+        std::vector<std::string> texts(last - first);
+        parallel_for(texts.size(), ct.threads(), [&](std::size_t i, int slot) {
+            std::optional<Model<K::m>>& w = (*workers)[static_cast<std::size_t>(slot)];
+            if (!w) w.emplace(ct.worker_model());
+            const std::size_t k = first + i;
+            texts[i] = "  ";
+            JsonText j(texts[i], 1);
+            Rows rows;
+            if (k < nc) {
+                for (std::size_t r = 0; r < ct.supports.size(); ++r) rows.push_back(ct.reactions_of(k)[r]);
+                state_json<K>(j, *w, ct, ct.cases[k], rows, nullptr);
+                return;
+            }
+            const std::size_t c = k - nc;
+            const std::vector<Taken> f = ct.factors(ct.file.combinations[c]);
+            for (std::size_t r = 0; r < ct.supports.size(); ++r) {
+                Rows at(nc);
+                for (const Taken& x : f) at[x.k] = ct.reactions_of(x.k)[r];
+                rows.push_back(combine(at, f, 3));
+            }
+            state_json<K>(j, *w, ct, ct.combination_state(c), rows, &ct.file.combinations[c]);
+        });
+        return texts;
+    };
+    splices.add_formed(doc["cases"] = json::array(), nc, threads, form, {&doc});
+    splices.add_formed(doc["combinations"] = json::array(), ct.file.combinations.size(), threads,
+                       [form, nc](std::size_t first, std::size_t last) { return form(nc + first, nc + last); }, {&doc});
     json& envelopes = doc["envelopes"] = json::array();
     for (std::size_t e = 0; e < ct.file.envelopes.size(); ++e) {
         json& j = envelopes.emplace_back(json::object());

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -105,7 +106,7 @@ public:
     {
         std::vector<std::string> pieces;
         pieces.push_back(std::move(text));
-        put(stand_in, {std::move(pieces), false}, within);
+        put(stand_in, {std::move(pieces), false, 0, 0, {}}, within);
     }
     // An array of the items in place of stand_in, the same way: their
     // text in pieces, in order, each whole items.
@@ -113,7 +114,17 @@ public:
                    std::initializer_list<const nlohmann::ordered_json*> within)
     {
         std::erase_if(pieces, [](const std::string& p) { return p.empty(); });
-        put(stand_in, {std::move(pieces), true}, within);
+        put(stand_in, {std::move(pieces), true, 0, 0, {}}, within);
+    }
+    // The pieces of items [first, last) of a list, formed when it is written.
+    using Form = std::function<std::vector<std::string>(std::size_t first, std::size_t last)>;
+    // An array of count items in place of stand_in, the same way, formed
+    // `batch` at a time by form as the text is written, each batch's freed
+    // before the next is formed.
+    void add_formed(const nlohmann::ordered_json& stand_in, std::size_t count, std::size_t batch, Form form,
+                    std::initializer_list<const nlohmann::ordered_json*> within)
+    {
+        put(stand_in, {{}, true, count, std::max<std::size_t>(batch, 1), std::move(form)}, within);
     }
     // The text of doc and a line end handed to file a piece at a time.
     void write(const nlohmann::ordered_json& doc, OutFile& file) const
@@ -128,6 +139,8 @@ private:
     struct Text {
         std::vector<std::string> pieces;
         bool items = false;
+        std::size_t count = 0, batch = 0;  // of the items formed by form
+        Form form;
     };
     static constexpr std::size_t piece = std::size_t{1} << 20;
 
@@ -159,17 +172,23 @@ private:
     {
         const void* at = storage(j);
         if (const auto t = texts_.find(at); at && t != texts_.end()) {
-            const std::vector<std::string>& pieces = t->second.pieces;
-            if (!t->second.items || pieces.empty()) {
-                put_text(out, file, t->second.items ? "[]" : pieces.front(), indent);
+            const Text& x = t->second;
+            if (!x.items || (x.pieces.empty() && x.count == 0)) {
+                put_text(out, file, x.items ? "[]" : x.pieces.front(), indent);
                 return;
             }
             out += "[\n";
             out.append(indent, ' ');
-            for (std::size_t k = 0; k < pieces.size(); ++k) {
-                if (k > 0) put_text(out, file, ",\n", indent);
-                put_text(out, file, pieces[k], indent);
-            }
+            bool first = true;
+            const auto put_pieces = [&](const std::vector<std::string>& pieces) {
+                for (const std::string& p : pieces) {
+                    if (!first) put_text(out, file, ",\n", indent);
+                    first = false;
+                    put_text(out, file, p, indent);
+                }
+            };
+            put_pieces(x.pieces);
+            for (std::size_t k = 0; k < x.count; k += x.batch) put_pieces(x.form(k, std::min(x.count, k + x.batch)));
             out += '\n';
             out.append(indent, ' ');
             out += ']';
