@@ -103,9 +103,10 @@ template <int L, int V>
         forward_rows<L, V, false>(r, last, row.x, row.zero, xN + ld, ld);
 }
 
-// Pivots q[0] < .. < q[A-1] at once over `rows` rows from the row of xI,
-// the first lying at l[a] in the row of pivot a; x[a] the pivots' values
-// (V vectors each), keep[a] where they are zero.
+// A pivots at once over `rows` rows from the row of xI: l[p] points at
+// pivot p's multiplier for the first of them (those of the next rows follow
+// it), x[p] holds the pivot's values (V vectors) and keep[p] where they are
+// zero.
 template <int L, int A, int V, bool masked>
 [[gnu::always_inline]] inline void forward_tile(const double* const* l, const typename Lanes<L>::vd (*x)[V],
                                                 const typename Lanes<L>::vi (*keep)[V], int rows, double* xI, std::size_t ld)
