@@ -27,7 +27,6 @@ struct Int {
 };
 
 // Text gathered in memory: pieces of a report formed apart and joined later.
-// A Report on it writes straight into its text.
 class TextBuffer final : public OutFile {
 public:
     void write(std::string_view bytes) override { text += bytes; }
@@ -39,30 +38,28 @@ class Report {
 public:
     // A long table may be formed by up to `threads` threads (records()).
     explicit Report(OutFile& file, int threads = 1) : file_(file), threads_(threads) {}
-    // Text formed apart, written straight into text's, without a buffer of
-    // its own.
-    explicit Report(TextBuffer& text) : file_(text), threads_(1), direct_(&text.text) {}
+    // Text formed apart: gathered whole in the Report's own buffer, which
+    // flush() hands to text without a copy. The buffer is not text's own
+    // string, so that threads forming neighbouring chunks never write to the
+    // same cache lines.
+    explicit Report(TextBuffer& text) : file_(text), threads_(1), gather_(&text) {}
 
     Report& operator<<(std::string_view text)
     {
-        if (direct_) {
-            *direct_ += text;
-            return *this;
-        }
         buf_ += text;
-        if (buf_.size() >= flush_size) flush();
+        if (!gather_ && buf_.size() >= flush_size) flush();
         return *this;
     }
     // A number that is not finite is written ("Nan", "+Inf", "-Inf") and counted.
     Report& operator<<(const Fixed& f)
     {
         if (!std::isfinite(f.v)) ++non_finite_;
-        append_fixed(target(), f.v, f.w, f.d);
+        append_fixed(buf_, f.v, f.w, f.d);
         return *this;
     }
     Report& operator<<(const Int& i)
     {
-        append_int_field(target(), i.v, i.w);
+        append_int_field(buf_, i.v, i.w);
         return *this;
     }
     // How many numbers written so far were not finite.
@@ -99,18 +96,23 @@ public:
     // Hand everything gathered so far to the file.
     void flush()
     {
-        if (!buf_.empty()) file_.write(buf_);
-        buf_.clear();
+        if (buf_.empty()) return;
+        if (gather_ && gather_->text.empty()) {
+            gather_->text = std::move(buf_);
+            buf_ = std::string();
+        } else {
+            file_.write(buf_);
+            buf_.clear();
+        }
     }
 
 private:
-    std::string& target() { return direct_ ? *direct_ : buf_; }
 
     static constexpr std::size_t flush_size = 1 << 16;
     OutFile& file_;
     int threads_;
     bool load_seen_ = false;  // threads_ cut to the processors free
-    std::string* direct_ = nullptr;  // the text written into, when on a TextBuffer
+    TextBuffer* gather_ = nullptr;  // where the text goes, when formed apart
     std::string buf_;
     std::size_t non_finite_ = 0;
 };
