@@ -1,5 +1,6 @@
 #include "band.hpp"
 #include "band_kernel.hpp"
+#include "memory.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -35,7 +36,9 @@ void BandMatrix::allocate(int NA, int BAND, int threads)
     const std::ptrdiff_t chunks = static_cast<std::ptrdiff_t>((n + chunk - 1) / chunk);
     if (threads <= 0) threads = band_useful_threads(NA, BAND, band_default_threads());
     double* const a = a_.get();
-    if (threads > 1 && chunks > 1) threads = band_threads_for_load(threads);
+    // The threads' stacks in what the matrix leaves under an address-space
+    // limit: a thread that cannot be started ends the process.
+    if (threads > 1 && chunks > 1) threads = band_threads_for_load(threads_within_memory(threads));
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && chunks > 1)
     for (std::ptrdiff_t c = 0; c < chunks; ++c) {
         const std::size_t first = static_cast<std::size_t>(c) * chunk;

@@ -19,6 +19,13 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#endif
+
 #include "environment.hpp"
 
 namespace tvx {
@@ -485,6 +492,35 @@ TEST(BandMatrix, RowsAreContiguousAndAllocationStartsFromZero)
     ST.release();
     EXPECT_EQ(ST.rows(), 0);
 }
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// A band matrix of 192 MB allocated by four threads under an address-space
+// limit with room for it and 4 MB more: exit status 0 once it is zero.
+[[noreturn]] void allocate_under_a_tight_limit()
+{
+    test::set_environment("OMP_DYNAMIC", "false");
+    constexpr int NA = 60000;
+    constexpr int BAND = 400;
+    std::uint64_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const std::uint64_t bytes = std::uint64_t{NA} * BAND * sizeof(double);
+    const rlimit limit{pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + bytes + (std::uint64_t{4} << 20), RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &limit);
+    BandMatrix ST;
+    ST.allocate(NA, BAND, 4);
+    std::exit(ST[BAND][NA] == 0 && ST[1][1] == 0 ? 0 : 2);
+}
+
+// Under an address-space limit the threads that zero a band matrix are
+// counted once it is allocated: with room for the matrix but not for their
+// stacks, none is started (a thread that cannot start ends the process with
+// status 1, outside the run's failure form).
+TEST(BandMatrixDeathTest, ZeroingStartsNoThreadsTheLimitLeavesNoRoomFor)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(allocate_under_a_tight_limit(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace tvx
