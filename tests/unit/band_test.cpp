@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -16,12 +15,14 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #if defined(__linux__)
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #endif
@@ -435,7 +436,7 @@ TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
     EXPECT_GT(seen[static_cast<int>(Kind::empty_rows)].zero_pivots, seen[static_cast<int>(Kind::integers)].zero_pivots);
 }
 
-// Threads that run while a factorisation starts leave it fewer processors:
+// Other work running while a factorisation starts leaves it fewer processors:
 // it never starts more threads than are free, and at least one; with
 // OMP_DYNAMIC set it starts those asked for (OMP_DYNAMIC=false) or lets the
 // runtime choose.
@@ -446,20 +447,23 @@ TEST(BandThreads, NoMoreThanTheProcessorsOtherWorkLeavesFree)
     test::unset_environment("OMP_DYNAMIC");
     EXPECT_EQ(band_threads_for_load(1), 1);
 #if defined(__linux__)
+    // Other work: processes of their own, each keeping a processor busy
+    // (this process's own threads are not other work, and are not counted).
     constexpr int busy = 3;
-    std::atomic<int> started = 0;
-    std::atomic<bool> stop = false;
-    std::vector<std::thread> spinners;
-    for (int k = 0; k < busy; ++k)
-        spinners.emplace_back([&] {
-            ++started;
-            while (!stop) {
-            }
-        });
-    while (started < busy) std::this_thread::yield();
+    std::vector<pid_t> spinners;
+    for (int k = 0; k < busy; ++k) {
+        const pid_t pid = fork();
+        if (pid < 0) break;
+        if (pid == 0) {
+            volatile unsigned long turns = 0;
+            for (;;) turns = turns + 1;
+        }
+        spinners.push_back(pid);
+    }
     const int free_now = band_threads_for_load(1024);
-    stop = true;
-    for (std::thread& t : spinners) t.join();
+    for (const pid_t pid : spinners) kill(pid, SIGKILL);
+    for (const pid_t pid : spinners) waitpid(pid, nullptr, 0);
+    ASSERT_EQ(spinners.size(), std::size_t{busy});
     EXPECT_GE(free_now, 1);
     EXPECT_LE(free_now, std::max(1, band_default_threads() - busy));
 #endif
