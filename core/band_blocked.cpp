@@ -16,6 +16,7 @@
 // Storage: row I of ST holds a(I, I .. I+BAND-1) contiguously, so entry
 // (I, c) lies at row(I) + (c - I).
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -105,15 +106,39 @@ struct Packed {
 // gaps lists in ascending order the pivots that some row of the block
 // skips, ending with pivots(): between two of them the tiles apply every
 // pivot to every row without looking at F.
+//
+// Each thread writes its own multipliers at every row block, so no two
+// threads' may share a cache line: the lists lie in whole lines of their
+// own, and so does the record of them (an allocator or a neighbour's
+// record beside them would make the lines travel between the processors
+// at every write).
+constexpr std::size_t cache_line_pair = 128;  // a line and the one the processor fetches with it
+
+template <class T>
+struct OwnLines {
+    using value_type = T;
+    OwnLines() = default;
+    template <class U>
+    OwnLines(const OwnLines<U>&) noexcept
+    {
+    }
+    static std::size_t bytes(std::size_t n) { return (n * sizeof(T) + cache_line_pair - 1) / cache_line_pair * cache_line_pair; }
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(bytes(n), std::align_val_t{cache_line_pair})); }
+    void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, bytes(n), std::align_val_t{cache_line_pair}); }
+    friend bool operator==(const OwnLines&, const OwnLines&) { return true; }
+};
+template <class T>
+using OwnVector = std::vector<T, OwnLines<T>>;
+
 constexpr int widest_lanes = 4;
 struct alignas(widest_lanes * sizeof(double)) RepeatedMultiplier {
     double lane[widest_lanes];
 };
-struct Multipliers {
-    std::vector<double> C;
-    std::vector<RepeatedMultiplier> Repeated;
-    std::vector<unsigned char> F;
-    std::vector<int> gaps;
+struct alignas(cache_line_pair) Multipliers {
+    OwnVector<double> C;
+    OwnVector<RepeatedMultiplier> Repeated;
+    OwnVector<unsigned char> F;
+    OwnVector<int> gaps;
 };
 
 // The strips of the panel N0 .. N1: `ap` applies its pivots from N0 on.
@@ -144,6 +169,51 @@ void allocate(Multipliers& m, int np)
     m.F.resize(static_cast<std::size_t>(np) * block_rows);
     m.gaps.reserve(static_cast<std::size_t>(np) + 1);
 }
+
+// Which row blocks of a panel the update by the panel before it has
+// reached: done[b] is the number of the last panel (counted from 1) whose
+// update of the panel's block b is finished. The thread factorising a
+// panel takes each block as soon as it is marked, while the other blocks
+// are still being updated.
+class Readiness {
+public:
+    explicit Readiness(int blocks) : done_(static_cast<std::size_t>(blocks)) {}
+
+    void mark(int b, int k)
+    {
+        std::atomic<int>& d = done_[static_cast<std::size_t>(b)];
+        d.store(k, std::memory_order_release);
+        d.notify_all();
+    }
+
+    // Spins a little, then sleeps until marked: on a busy machine the
+    // thread holding the block may be waiting for a processor.
+    void wait(int b, int k) const
+    {
+        const std::atomic<int>& d = done_[static_cast<std::size_t>(b)];
+        int spin = 0;
+        for (int v = d.load(std::memory_order_acquire); v < k; v = d.load(std::memory_order_acquire)) {
+            if (++spin < 256) {
+#if defined(__x86_64__)
+                __builtin_ia32_pause();
+#endif
+            } else {
+                d.wait(v, std::memory_order_acquire);
+            }
+        }
+    }
+
+private:
+    std::vector<std::atomic<int>> done_;
+};
+
+// What the factorisation of a panel waits for: its first `blocks` row
+// blocks marked as updated by panel `k`; none when `ready` is null.
+struct Wait {
+    const Readiness* ready = nullptr;
+    int k = 0;
+    int blocks = 0;
+};
 
 // Target entry (I, c) of the row block at I0, column by column: rows and
 // columns too few for a vector.
@@ -482,15 +552,17 @@ template <class A>
 // Factorise the panel N0 .. N1 within itself, every entry of its rows final
 // afterwards, block by block: the panel's pivots above the block applied to
 // it by the tiles, then the block's own pivots by the element-by-element
-// loop, then its rows packed. Leaves `ap` ready for the panel's update of
-// the rows N1+1 .. Rb.
+// loop, then its rows packed; each block once the previous panel's update
+// of it is done, as `wait` says. Leaves `ap` ready for the panel's update
+// of the rows N1+1 .. Rb.
 template <class A>
 [[gnu::always_inline]] inline void factor_panel(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb,
-                                                Apply& ap)
+                                                Apply& ap, Wait wait)
 {
     prepare(ap, pk, ST, N0, N1, A::L);
-    for (int I0 = N0; I0 <= N1; I0 += block_rows) {
+    for (int I0 = N0, b = 0; I0 <= N1; I0 += block_rows, ++b) {
         const int I1 = std::min(I0 + block_rows - 1, N1);
+        if (b < wait.blocks) wait.ready->wait(b, wait.k);
         if (I0 > N0) {
             ap.Nb = I0 - 1;
             ap.Ra = I0;
@@ -506,24 +578,24 @@ template <class A>
 }
 
 void block_portable(const Apply& ap, Multipliers& m, int b) { block<Portable>(ap, m, b); }
-void factor_portable(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb, Apply& ap)
+void factor_portable(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb, Apply& ap, Wait wait)
 {
-    factor_panel<Portable>(ST, pk, m, N0, N1, Rb, ap);
+    factor_panel<Portable>(ST, pk, m, N0, N1, Rb, ap, wait);
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void block_avx2(const Apply& ap, Multipliers& m, int b) { block<Avx2>(ap, m, b); }
 __attribute__((target("avx2"))) void factor_avx2(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb,
-                                                 Apply& ap)
+                                                 Apply& ap, Wait wait)
 {
-    factor_panel<Avx2>(ST, pk, m, N0, N1, Rb, ap);
+    factor_panel<Avx2>(ST, pk, m, N0, N1, Rb, ap, wait);
 }
 #endif
 
 struct Kernel {
     void (*run)(const Apply&, Multipliers&, int);  // one row block
     // One panel within itself, and its update of the rows below prepared.
-    void (*factor)(BandMatrix&, Packed&, Multipliers&, int N0, int N1, int Rb, Apply&);
+    void (*factor)(BandMatrix&, Packed&, Multipliers&, int N0, int N1, int Rb, Apply&, Wait);
     int L;  // lanes per vector: the strips' width
 };
 
@@ -626,12 +698,13 @@ int band_useful_threads(int NA, int BAND, int threads)
 
 void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads) { BANDDEC(ST, NA, BAND, threads, band_kernel_best()); }
 
-// Panel k's rows are factorised by one thread while the others finish the
-// previous panel's update of the rows below; then every thread takes row
-// blocks of panel k's update of the rows below it, those of panel k+1
-// first, and groups of panel k-1's rows whose multipliers they write, and so
-// on. Each target entry is updated by one thread at a time and always in the
-// order of the pivots.
+// Every thread takes row blocks of panel k's update of the rows below it,
+// those of panel k+1 first, and groups of panel k-1's rows whose
+// multipliers they write; the first thread to find no more blocks of panel
+// k+1 to take factorises panel k+1, each of its row blocks as soon as
+// panel k's update of it is done, while the others go on with the rest of
+// panel k's update; then panel k+1's update, and so on. Each target entry is
+// updated by one thread at a time and always in the order of the pivots.
 void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
 {
     assert(ST.rows() == NA && ST.band() == BAND);
@@ -656,10 +729,12 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
     std::vector<Multipliers> mult(static_cast<std::size_t>(threads));
     for (Multipliers& m : mult) allocate(m, rows);
 
+    Readiness ready((P + block_rows - 1) / block_rows);
+
     // Factorise panel k and prepare its update of the rows below.
-    auto start_panel = [&](int k, Multipliers& m) {
+    auto start_panel = [&](int k, Multipliers& m, Wait wait) {
         const int N1 = panel_last(k);
-        kernel.factor(ST, outer[k % 2], m, panel_first(k), N1, std::min(NA, N1 + ST.band() - 1), ap[k % 2]);
+        kernel.factor(ST, outer[k % 2], m, panel_first(k), N1, std::min(NA, N1 + ST.band() - 1), ap[k % 2], wait);
         ap[k % 2].in_place = in_place;
     };
     // Group w of panel k's multipliers.
@@ -673,17 +748,20 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
     {
         Multipliers& m = mult[static_cast<std::size_t>(thread_index())];
 #pragma omp single
-        start_panel(0, m);
+        start_panel(0, m, Wait{});
         for (int k = 0; k < npanels; ++k) {
             const Apply& a = ap[k % 2];
             const int nb = blocks(a);
             // The row blocks that hold the next panel's rows.
             const int next = k + 1 < npanels ? std::min(nb, (panel_last(k + 1) - a.Ra + block_rows) / block_rows) : 0;
-#pragma omp for schedule(dynamic)
-            for (int b = 0; b < next; ++b) kernel.run(a, m, b);
+#pragma omp for schedule(dynamic) nowait
+            for (int b = 0; b < next; ++b) {
+                kernel.run(a, m, b);
+                ready.mark(b, k + 1);
+            }
             if (k + 1 < npanels) {
 #pragma omp single nowait
-                start_panel(k + 1, m);
+                start_panel(k + 1, m, Wait{&ready, k + 1, next});
             }
             const int writes = k > 0 ? writes_per_panel : 0;
 #pragma omp for schedule(dynamic) nowait
