@@ -124,7 +124,7 @@ struct OwnLines {
     }
     static std::size_t bytes(std::size_t n) { return (n * sizeof(T) + cache_line_pair - 1) / cache_line_pair * cache_line_pair; }
     T* allocate(std::size_t n) { return static_cast<T*>(::operator new(bytes(n), std::align_val_t{cache_line_pair})); }
-    void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, bytes(n), std::align_val_t{cache_line_pair}); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t{cache_line_pair}); }
     friend bool operator==(const OwnLines&, const OwnLines&) { return true; }
 };
 template <class T>
