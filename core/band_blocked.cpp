@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -141,8 +142,9 @@ struct alignas(cache_line_pair) Multipliers {
     OwnVector<int> gaps;
 };
 
-// The strips of the panel N0 .. N1: `ap` applies its pivots from N0 on.
-void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int N0, int N1, int L)
+// `ap` applies the pivots of the panel N0 .. N1 from N0 on, from the
+// panel's strips at U.
+void layout(Apply& ap, BandMatrix& ST, int N0, int N1, int L, const double* U)
 {
     ap.base = ST.row(1);
     ap.BAND = ST.band();
@@ -150,10 +152,16 @@ void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int N0, int N1, int L)
     ap.L = L;
     ap.col0 = N0;
     ap.stride = static_cast<std::size_t>(N1 - N0 + 1) * static_cast<std::size_t>(L);
-    const int strips = (N1 - N0 + ST.band() + L - 1) / L;
-    pk.U.resize(static_cast<std::size_t>(strips) * ap.stride);
-    ap.U = pk.U.data();
+    ap.U = U;
     ap.in_place = true;
+}
+
+// The strips of the panel N0 .. N1, and `ap` laid out on them.
+void prepare(Apply& ap, Packed& pk, BandMatrix& ST, int N0, int N1, int L)
+{
+    const int strips = (N1 - N0 + ST.band() + L - 1) / L;
+    pk.U.resize(static_cast<std::size_t>(strips) * static_cast<std::size_t>(N1 - N0 + 1) * static_cast<std::size_t>(L));
+    layout(ap, ST, N0, N1, L, pk.U.data());
 }
 
 // Room for panels of up to np rows, so that nothing is allocated once the
@@ -170,6 +178,31 @@ void allocate(Multipliers& m, int np)
     m.gaps.reserve(static_cast<std::size_t>(np) + 1);
 }
 
+// Wait until `a` reaches `target` (it only grows). Spins a little, then
+// sleeps until it changes: on a busy machine the thread that moves it on
+// may be waiting for a processor.
+template <class T>
+void wait_until(const std::atomic<T>& a, T target)
+{
+    int spin = 0;
+    for (T v = a.load(std::memory_order_acquire); v < target; v = a.load(std::memory_order_acquire)) {
+        if (++spin < 256) {
+#if defined(__x86_64__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            a.wait(v, std::memory_order_acquire);
+        }
+    }
+}
+
+template <class T>
+void advance(std::atomic<T>& a, T value)
+{
+    a.store(value, std::memory_order_release);
+    a.notify_all();
+}
+
 // Which row blocks of a panel the update by the panel before it has
 // reached: done[b] is the number of the last panel (counted from 1) whose
 // update of the panel's block b is finished. The thread factorising a
@@ -179,29 +212,9 @@ class Readiness {
 public:
     explicit Readiness(int blocks) : done_(static_cast<std::size_t>(blocks)) {}
 
-    void mark(int b, int k)
-    {
-        std::atomic<int>& d = done_[static_cast<std::size_t>(b)];
-        d.store(k, std::memory_order_release);
-        d.notify_all();
-    }
+    void mark(int b, int k) { advance(done_[static_cast<std::size_t>(b)], k); }
 
-    // Spins a little, then sleeps until marked: on a busy machine the
-    // thread holding the block may be waiting for a processor.
-    void wait(int b, int k) const
-    {
-        const std::atomic<int>& d = done_[static_cast<std::size_t>(b)];
-        int spin = 0;
-        for (int v = d.load(std::memory_order_acquire); v < k; v = d.load(std::memory_order_acquire)) {
-            if (++spin < 256) {
-#if defined(__x86_64__)
-                __builtin_ia32_pause();
-#endif
-            } else {
-                d.wait(v, std::memory_order_acquire);
-            }
-        }
-    }
+    void wait(int b, int k) const { wait_until(done_[static_cast<std::size_t>(b)], k); }
 
 private:
     std::vector<std::atomic<int>> done_;
@@ -213,6 +226,33 @@ struct Wait {
     const Readiness* ready = nullptr;
     int k = 0;
     int blocks = 0;
+};
+
+// A panel's factorisation may be shared out among threads by columns. Part
+// 0 takes the panel's own columns N0 .. N1, where the multipliers are made
+// and the next row blocks' multipliers are read, and runs ahead; each other
+// part a range of the columns beyond, and each row block once part 0 has
+// finished it. Every entry is still updated by one thread, pivot after
+// pivot in ascending order.
+constexpr int pairs_per_block = block_rows * (block_rows - 1) / 2;  // (N, I) with I0 <= N < I <= I1
+constexpr int whole_row = INT_MAX;                                  // a column range's end: the rows' last columns
+struct PanelShare {
+    // (k + 1) * progress_stride + the row blocks part 0 has finished in
+    // panel k, counted once its strips are laid out.
+    std::atomic<long long> progress{0};
+    // The multipliers of each row block's own pivots, and whether the
+    // elimination applies them: [block * pairs_per_block + pair], the pairs
+    // (N, I) row after row.
+    std::vector<double> C;
+    std::vector<unsigned char> F;
+};
+constexpr long long progress_stride = 64;  // more than the row blocks of a panel
+
+struct Part {
+    int index = 0;
+    int count = 1;
+    int k = 0;  // the panel, from 0
+    PanelShare* share = nullptr;
 };
 
 // Target entry (I, c) of the row block at I0, column by column: rows and
@@ -394,33 +434,39 @@ template <class A>
 // column) in tiles of NV vectors, then of one vector; the last columns,
 // fewer than a vector, in a tile reaching past c_end where the lanes beyond
 // are the block's own (its last row holds them all), else entry by entry.
+//
+// Of a panel shared out by columns, a part takes the columns c_from ..
+// c_to-1 only (c_from a strip's first column, right of the block's rows
+// unless it is I0, c_to - c_from a multiple of L unless c_to is
+// whole_row): its tiles reach no lane beyond, where another part writes.
 template <class A>
-[[gnu::always_inline]] inline void strip(const Apply& ap, const Multipliers& m, int I0)
+[[gnu::always_inline]] inline void strip(const Apply& ap, const Multipliers& m, int I0, int c_from, int c_to)
 {
     constexpr int R = block_rows;
     constexpr int L = A::L;
     constexpr int W = A::NV * L;
     const int c_end = ap.c_end();
-    int c0 = I0;
-    if (c0 + W - 1 <= c_end) {
+    const int last = std::min(c_end, c_to - 1);
+    int c0 = c_from;
+    if (c0 == I0 && c0 + W - 1 <= last) {
         tile<A, A::NV, true>(ap, m, I0, c0);
         c0 += W;
     }
-    for (; c0 + W - 1 <= c_end; c0 += W) {
-        if (c0 + 2 * W - 1 <= c_end) {
+    for (; c0 + W - 1 <= last; c0 += W) {
+        if (c0 + 2 * W - 1 <= last) {
             prefetch_tile<W>(ap, I0, c0 + W);
         } else if (I0 + 2 * R - 1 <= ap.Rb && I0 + R + W - 1 <= c_end) {
             prefetch_tile<W>(ap, I0 + R, I0 + R);
         }
         tile<A, A::NV, false>(ap, m, I0, c0);
     }
-    for (; c0 + L - 1 <= c_end; c0 += L) narrow_tile<A>(ap, m, I0, c0);
-    if (c0 > c_end) return;
-    if (ap.BAND > L && c0 + L - 1 <= I0 + R - 1 + ap.BAND - 1) {
+    for (; c0 + L - 1 <= last; c0 += L) narrow_tile<A>(ap, m, I0, c0);
+    if (c0 > last) return;
+    if (c_from == I0 && c_to == whole_row && ap.BAND > L && c0 + L - 1 <= I0 + R - 1 + ap.BAND - 1) {
         narrow_tile<A>(ap, m, I0, c0);
     } else {
         for (int I = I0; I < I0 + R; ++I)
-            for (int c = std::max(c0, I); c <= c_end; ++c) update_entry<A>(ap, m, I0, I, c);
+            for (int c = std::max(c0, I); c <= last; ++c) update_entry<A>(ap, m, I0, I, c);
     }
 }
 
@@ -512,30 +558,36 @@ template <class A>
 
 // Row block b of an application: rows Ra + block_rows*b .. on,
 // block_rows of them or the rows that are left.
+// A part of a panel takes the columns c_from .. c_to-1 only (see strip()).
 template <class A>
-[[gnu::always_inline]] inline void block(const Apply& ap, Multipliers& m, int b)
+[[gnu::always_inline]] inline void block(const Apply& ap, Multipliers& m, int b, int c_from = 0, int c_to = whole_row)
 {
     const int I0 = ap.Ra + block_rows * b;
     const int rows = std::min(block_rows, ap.Rb - I0 + 1);
     multipliers<A>(ap, m, I0, rows);
+    const int from = std::max(c_from, I0);
     if (rows == block_rows && ap.BAND > A::L) {
-        strip<A>(ap, m, I0);
+        strip<A>(ap, m, I0, from, c_to);
     } else {
+        const int last = std::min(ap.c_end(), c_to - 1);
         for (int I = I0; I < I0 + rows; ++I)
-            for (int c = I; c <= ap.c_end(); ++c) update_entry<A>(ap, m, I0, I, c);
+            for (int c = std::max(from, I); c <= last; ++c) update_entry<A>(ap, m, I0, I, c);
     }
 }
 
 // Put the rows I0 .. I1 of the panel, final by now, into its strips, from
 // column I1+1 on: the columns left of it are read by no later application.
 // The rows' entries of one strip lie side by side.
+// A part of the panel packs the strips of its columns c_from .. c_to-1.
 template <class A>
-[[gnu::always_inline]] inline void pack(const Apply& ap, Packed& pk, int I0, int I1)
+[[gnu::always_inline]] inline void pack(const Apply& ap, double* U, int strips, int I0, int I1, int c_from = 0,
+                                        int c_to = whole_row)
 {
     constexpr int L = A::L;
-    const int strips = static_cast<int>(pk.U.size() / ap.stride);
-    double* const first = pk.U.data() + static_cast<std::size_t>(I0 - ap.col0) * L;
-    for (int j = (I1 + 1 - ap.col0) / L; j < strips; ++j) {
+    double* const first = U + static_cast<std::size_t>(I0 - ap.col0) * L;
+    const int j_first = std::max(I1 + 1, c_from) - ap.col0;
+    const int j_end = c_to == whole_row ? strips : std::min(strips, (c_to - ap.col0) / L);
+    for (int j = j_first / L; j < j_end; ++j) {
         double* to = first + static_cast<std::size_t>(j) * ap.stride;
         for (int I = I0; I <= I1; ++I, to += L) {
             const double* const row = ap.entry(I, I);
@@ -549,53 +601,134 @@ template <class A>
     }
 }
 
+// The block's own pivots I0 .. I1 applied to its rows, in the columns left
+// of c_to only, as the element-by-element elimination does: the multiplier
+// C = u(N, I) / d_N replaces u(N, I), and the rows a pivot skips are left
+// alone. Each pair's multiplier, and whether it applies, are recorded for
+// the parts that take the columns beyond.
+void eliminate_own(BandMatrix& ST, int I0, int I1, int c_to, double* C, unsigned char* F)
+{
+    const int BAND = ST.band();
+    int pair = 0;
+    for (int N = I0; N <= I1; ++N) {
+        double* const pivot = ST.row(N);
+        for (int I = N + 1; I <= I1; ++I, ++pair) {
+            const int M = I - N + 1;
+            F[pair] = M <= BAND && pivot[0] != 0 && pivot[M - 1] != 0;
+            if (!F[pair]) continue;
+            const double c = pivot[M - 1] / pivot[0];
+            C[pair] = c;
+            double* const target = ST.row(I);
+            const double* const u = pivot + (M - 1);
+            for (int j = 0, n = std::min(N + BAND, c_to) - I; j < n; ++j) target[j] = target[j] - c * u[j];
+            pivot[M - 1] = c;
+        }
+    }
+}
+
+// The same pivots applied to the block's rows in the columns c_from ..
+// c_to-1, right of the block, with the multipliers eliminate_own() made.
+void eliminate_beyond(BandMatrix& ST, int I0, int I1, int c_from, int c_to, const double* C, const unsigned char* F)
+{
+    const int BAND = ST.band();
+    int pair = 0;
+    for (int N = I0; N <= I1; ++N) {
+        const double* const pivot = ST.row(N);
+        for (int I = N + 1; I <= I1; ++I, ++pair) {
+            if (!F[pair]) continue;
+            const double c = C[pair];
+            const int end = std::min(N + BAND, c_to);
+            if (end <= c_from) continue;
+            double* const target = ST.row(I) + (c_from - I);
+            const double* const u = pivot + (c_from - N);
+            for (int j = 0, n = end - c_from; j < n; ++j) target[j] = target[j] - c * u[j];
+        }
+    }
+}
+
 // Factorise the panel N0 .. N1 within itself, every entry of its rows final
 // afterwards, block by block: the panel's pivots above the block applied to
 // it by the tiles, then the block's own pivots by the element-by-element
 // loop, then its rows packed; each block once the previous panel's update
 // of it is done, as `wait` says. Leaves `ap` ready for the panel's update
-// of the rows N1+1 .. Rb.
+// of the rows N1+1 .. Rb. Shared out in parts, this is one part's share
+// (see Part); part 0 leaves `ap` ready.
 template <class A>
 [[gnu::always_inline]] inline void factor_panel(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb,
-                                                Apply& ap, Wait wait)
+                                                Apply& ap, Wait wait, Part part)
 {
-    prepare(ap, pk, ST, N0, N1, A::L);
+    constexpr int L = A::L;
+    constexpr int W = A::NV * L;
+    const int BAND = ST.band();
+    const int strips = (N1 - N0 + BAND + L - 1) / L;
+    const long long base = (static_cast<long long>(part.k) + 1) * progress_stride;
+    const bool shared = part.count > 1;
+    // Part 0's columns end with the panel's; the others share the rest in
+    // ranges of whole tiles, the last one to the rows' ends.
+    const int width = (BAND - 1 + part.count - 2) / std::max(1, part.count - 1);
+    const int range = (width + W - 1) / W * W;
+    const int c_from = part.index == 0 ? N0 : N1 + 1 + (part.index - 1) * range;
+    const int c_to = !shared ? whole_row : part.index == 0 ? N1 + 1 : part.index == part.count - 1 ? whole_row : c_from + range;
+    Apply own;
+    Apply& a = part.index == 0 ? ap : own;
+    if (part.index == 0) {
+        prepare(ap, pk, ST, N0, N1, L);
+        if (shared) advance(part.share->progress, base);
+    } else {
+        wait_until(part.share->progress, base);
+        layout(own, ST, N0, N1, L, pk.U.data());
+        own.in_place = false;
+    }
     for (int I0 = N0, b = 0; I0 <= N1; I0 += block_rows, ++b) {
         const int I1 = std::min(I0 + block_rows - 1, N1);
-        if (b < wait.blocks) wait.ready->wait(b, wait.k);
+        if (part.index == 0 && b < wait.blocks) wait.ready->wait(b, wait.k);
+        if (part.index > 0) wait_until(part.share->progress, base + b + 1);
         if (I0 > N0) {
-            ap.Nb = I0 - 1;
-            ap.Ra = I0;
-            ap.Rb = I1;
-            block<A>(ap, m, 0);
+            a.Nb = I0 - 1;
+            a.Ra = I0;
+            a.Rb = I1;
+            block<A>(a, m, 0, c_from, c_to);
         }
-        band_eliminate(ST, I0, I1, I1);
-        pack<A>(ap, pk, I0, I1);
+        if (!shared) {
+            band_eliminate(ST, I0, I1, I1);
+        } else {
+            const std::size_t at = static_cast<std::size_t>(b) * pairs_per_block;
+            if (part.index == 0) {
+                eliminate_own(ST, I0, I1, c_to, part.share->C.data() + at, part.share->F.data() + at);
+            } else {
+                eliminate_beyond(ST, I0, I1, c_from, c_to, part.share->C.data() + at, part.share->F.data() + at);
+            }
+        }
+        pack<A>(a, pk.U.data(), strips, I0, I1, c_from, c_to);
+        if (shared && part.index == 0) advance(part.share->progress, base + b + 1);
     }
-    ap.Nb = N1;
-    ap.Ra = N1 + 1;
-    ap.Rb = Rb;
+    if (part.index == 0) {
+        ap.Nb = N1;
+        ap.Ra = N1 + 1;
+        ap.Rb = Rb;
+    }
 }
 
 void block_portable(const Apply& ap, Multipliers& m, int b) { block<Portable>(ap, m, b); }
-void factor_portable(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb, Apply& ap, Wait wait)
+void factor_portable(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb, Apply& ap, Wait wait,
+                     Part part)
 {
-    factor_panel<Portable>(ST, pk, m, N0, N1, Rb, ap, wait);
+    factor_panel<Portable>(ST, pk, m, N0, N1, Rb, ap, wait, part);
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void block_avx2(const Apply& ap, Multipliers& m, int b) { block<Avx2>(ap, m, b); }
 __attribute__((target("avx2"))) void factor_avx2(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb,
-                                                 Apply& ap, Wait wait)
+                                                 Apply& ap, Wait wait, Part part)
 {
-    factor_panel<Avx2>(ST, pk, m, N0, N1, Rb, ap, wait);
+    factor_panel<Avx2>(ST, pk, m, N0, N1, Rb, ap, wait, part);
 }
 #endif
 
 struct Kernel {
     void (*run)(const Apply&, Multipliers&, int);  // one row block
     // One panel within itself, and its update of the rows below prepared.
-    void (*factor)(BandMatrix&, Packed&, Multipliers&, int N0, int N1, int Rb, Apply&, Wait);
+    void (*factor)(BandMatrix&, Packed&, Multipliers&, int N0, int N1, int Rb, Apply&, Wait, Part);
     int L;  // lanes per vector: the strips' width
 };
 
@@ -631,13 +764,21 @@ void write_multipliers(BandMatrix& ST, int N_first, int N_last, int Ra, int Rb)
 // a larger team takes lower panels.
 int panel_rows(int threads) { return threads <= 2 ? panel_size : 48; }
 
-// The number of the calling thread in its team.
+// The number of the calling thread in its team, and the team's size.
 int thread_index()
 {
 #if defined(_OPENMP)
     return omp_get_thread_num();
 #else
     return 0;
+#endif
+}
+int team_size()
+{
+#if defined(_OPENMP)
+    return omp_get_num_threads();
+#else
+    return 1;
 #endif
 }
 
@@ -729,13 +870,29 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
     std::vector<Multipliers> mult(static_cast<std::size_t>(threads));
     for (Multipliers& m : mult) allocate(m, rows);
 
-    Readiness ready((P + block_rows - 1) / block_rows);
+    const int blocks_per_panel = (P + block_rows - 1) / block_rows;
+    Readiness ready(blocks_per_panel);
+    PanelShare share;
+    share.C.resize(static_cast<std::size_t>(blocks_per_panel) * pairs_per_block);
+    share.F.resize(static_cast<std::size_t>(blocks_per_panel) * pairs_per_block);
+    // The parts a whole panel's factorisation is shared out in, for a team
+    // of `team`. The panel's own work is about P / BAND of its update of the
+    // rows below, which the rest of the team does meanwhile, and on a team
+    // its rows come dearer (from other processors' caches: about twice the
+    // time alone, measured), so the next panel's update waits for it once
+    // team * P reaches BAND. Shared out, the part threads wait for part 0
+    // instead of updating: never worth it below that, nor for narrow bands.
+    auto parts_of = [&](int k, int team) {
+        if (team < 4 || BAND < 64 || team * P < BAND || panel_last(k) - panel_first(k) + 1 != P) return 1;
+        return std::min(team / 2, 4);
+    };
 
-    // Factorise panel k and prepare its update of the rows below.
-    auto start_panel = [&](int k, Multipliers& m, Wait wait) {
+    // Factorise panel k, or this part of it, and prepare its update of the
+    // rows below.
+    auto start_panel = [&](int k, Multipliers& m, Wait wait, Part part) {
         const int N1 = panel_last(k);
-        kernel.factor(ST, outer[k % 2], m, panel_first(k), N1, std::min(NA, N1 + ST.band() - 1), ap[k % 2], wait);
-        ap[k % 2].in_place = in_place;
+        kernel.factor(ST, outer[k % 2], m, panel_first(k), N1, std::min(NA, N1 + ST.band() - 1), ap[k % 2], wait, part);
+        if (part.index == 0) ap[k % 2].in_place = in_place;
     };
     // Group w of panel k's multipliers.
     auto write_group = [&](int k, int w) {
@@ -747,8 +904,9 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         Multipliers& m = mult[static_cast<std::size_t>(thread_index())];
+        const int team = team_size();
 #pragma omp single
-        start_panel(0, m, Wait{});
+        start_panel(0, m, Wait{}, Part{});
         for (int k = 0; k < npanels; ++k) {
             const Apply& a = ap[k % 2];
             const int nb = blocks(a);
@@ -760,8 +918,15 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
                 ready.mark(b, k + 1);
             }
             if (k + 1 < npanels) {
+                const Wait wait{&ready, k + 1, next};
+                const int parts = parts_of(k + 1, team);
+                if (parts == 1) {
 #pragma omp single nowait
-                start_panel(k + 1, m, Wait{&ready, k + 1, next});
+                    start_panel(k + 1, m, wait, Part{});
+                } else {
+#pragma omp for schedule(static, 1) nowait
+                    for (int p = 0; p < parts; ++p) start_panel(k + 1, m, wait, Part{p, parts, k + 1, &share});
+                }
             }
             const int writes = k > 0 ? writes_per_panel : 0;
 #pragma omp for schedule(dynamic) nowait
