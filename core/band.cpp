@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -15,7 +16,7 @@ BandMatrix::BandMatrix(const BandMatrix& other) { *this = other; }
 BandMatrix& BandMatrix::operator=(const BandMatrix& other)
 {
     if (this == &other) return *this;
-    std::unique_ptr<double[]> a = other.size() ? std::make_unique_for_overwrite<double[]>(other.size()) : nullptr;
+    Values a = take(other.size());
     if (other.size()) std::memcpy(a.get(), other.a_.get(), other.size() * sizeof(double));
     a_ = std::move(a);
     na_ = other.na_;
@@ -28,22 +29,46 @@ void BandMatrix::allocate(int NA, int BAND, int threads)
     release();
     if (NA <= 0 || BAND <= 0) return;
     const std::size_t n = static_cast<std::size_t>(NA) * static_cast<std::size_t>(BAND);
-    a_ = std::make_unique_for_overwrite<double[]>(n);
+    a_ = take(n);
     na_ = NA;
     band_ = BAND;
-    // Chunks of 2 MB, a few per thread.
+    // Chunks of 2 MB, a few per thread: in pages of their own, one huge
+    // page each.
     constexpr std::size_t chunk = std::size_t{1} << 18;
     const std::ptrdiff_t chunks = static_cast<std::ptrdiff_t>((n + chunk - 1) / chunk);
     if (threads <= 0) threads = band_useful_threads(NA, BAND, band_default_threads());
     double* const a = a_.get();
+    const bool fresh = a_.get_deleter().pages > 0;
     // The threads' stacks in what the matrix leaves under an address-space
     // limit: a thread that cannot be started ends the process.
     if (threads > 1 && chunks > 1) threads = band_threads_for_load(threads_within_memory(threads));
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && chunks > 1)
     for (std::ptrdiff_t c = 0; c < chunks; ++c) {
         const std::size_t first = static_cast<std::size_t>(c) * chunk;
-        std::fill(a + first, a + std::min(n, first + chunk), 0.0);
+        const std::size_t end = std::min(n, first + chunk);
+        // Fresh pages are zero already: a write to each of their 4 KB maps
+        // it, zeroed by the system on the thread that writes.
+        if (fresh)
+            for (std::size_t i = first; i < end; i += 512) a[i] = 0;
+        else
+            std::fill(a + first, a + end, 0.0);
     }
+}
+
+BandMatrix::Values BandMatrix::take(std::size_t n)
+{
+    if (n == 0) return Values(nullptr, Free{0});
+    if (n >= pages_from / sizeof(double) && n <= SIZE_MAX / sizeof(double))
+        if (void* block = zero_pages(n * sizeof(double))) return Values(static_cast<double*>(block), Free{n * sizeof(double)});
+    return Values(new double[n], Free{0});
+}
+
+void BandMatrix::Free::operator()(double* a) const noexcept
+{
+    if (pages > 0)
+        free_pages(a, pages);
+    else
+        delete[] a;
 }
 
 void BandMatrix::release()

@@ -26,9 +26,11 @@ public:
     BandMatrix& operator=(BandMatrix&&) noexcept = default;
 
     // NA rows of BAND entries, all zero; no storage when either is 0 (or
-    // negative). The zeros are written by up to `threads` threads (0: those
-    // the factorisation would use), so that the pages of a large matrix are
-    // mapped by all of them at once. Throws std::bad_alloc.
+    // negative). A large matrix lies in fresh zero pages of its own, huge
+    // pages where the system gives them, and up to `threads` threads (0:
+    // those the factorisation would use) write to each page first, so that
+    // they are mapped by all of them at once; a small one comes from the
+    // heap and the threads write its zeros. Throws std::bad_alloc.
     void allocate(int NA, int BAND, int threads = 0);
     void release();
 
@@ -94,9 +96,26 @@ private:
 
     std::size_t size() const { return static_cast<std::size_t>(na_) * static_cast<std::size_t>(band_); }
 
+    // Values of 4 MB and more lie in pages of their own: below two huge
+    // pages a matrix gains nothing from them, and the heap serves a small
+    // one without a call to the system.
+    static constexpr std::size_t pages_from = std::size_t{4} << 20;
+
+    // Gives the values back as they were taken: a block of pages of its own
+    // of `pages` bytes, or (0) the heap.
+    struct Free {
+        std::size_t pages;
+        void operator()(double* a) const noexcept;
+    };
+    using Values = std::unique_ptr<double[], Free>;
+
+    // Room for n values, not initialised but where they lie in pages of
+    // their own: those are zero.
+    static Values take(std::size_t n);
+
     int na_ = 0;
     int band_ = 0;
-    std::unique_ptr<double[]> a_;
+    Values a_;
 };
 
 // The instruction sets the factorisation's kernels are built for. Every

@@ -1,9 +1,11 @@
 #include "memory.hpp"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -53,5 +55,45 @@ int threads_within_memory(int wanted)
     const std::uint64_t added = (as.rlim_cur - used) / 2 / per_thread;
     return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(wanted), added + 1));
 }
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+
+namespace {
+
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+// The bytes of a block, in whole huge pages.
+std::size_t block_size(std::size_t bytes) { return (bytes + huge_page - 1) / huge_page * huge_page; }
+
+}  // namespace
+
+void* zero_pages(std::size_t bytes)
+{
+    if (bytes == 0 || bytes > SIZE_MAX - 2 * huge_page) return nullptr;
+    const std::size_t size = block_size(bytes);
+    // One huge page more than the block, so that an aligned block lies
+    // within; the rest is given back at once.
+    void* const mapped = mmap(nullptr, size + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    char* const first = static_cast<char*>(mapped);
+    const std::size_t before = (huge_page - reinterpret_cast<std::uintptr_t>(first) % huge_page) % huge_page;
+    char* const block = first + before;
+    if (before > 0) munmap(first, before);
+    if (before < huge_page) munmap(block + size, huge_page - before);
+    // Refused (a kernel without transparent huge pages), the block stays in
+    // small pages.
+    madvise(block, size, MADV_HUGEPAGE);
+    return block;
+}
+
+void free_pages(void* block, std::size_t bytes) noexcept { munmap(block, block_size(bytes)); }
+
+#else
+
+// No huge pages to ask for: the heap serves every array.
+void* zero_pages(std::size_t) { return nullptr; }
+void free_pages(void*, std::size_t) noexcept {}
+
+#endif
 
 }  // namespace tvx

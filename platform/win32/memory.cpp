@@ -21,4 +21,8 @@ std::uint64_t available_memory()
 // its own here beyond the memory.
 int threads_within_memory(int wanted) { return wanted < 1 ? 1 : wanted; }
 
+// No huge pages to ask for: the heap serves every array.
+void* zero_pages(std::size_t) { return nullptr; }
+void free_pages(void*, std::size_t) noexcept {}
+
 }  // namespace tvx
