@@ -499,8 +499,8 @@ TEST(BandMatrix, RowsAreContiguousAndAllocationStartsFromZero)
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 // A band matrix of 192 MB allocated by four threads under an address-space
-// limit with room for it and 4 MB more: exit status 0 once it is zero.
-[[noreturn]] void allocate_under_a_tight_limit()
+// limit with room for it and `more` bytes: exit status 0 once it is zero.
+[[noreturn]] void allocate_under_a_tight_limit(std::uint64_t more)
 {
     test::set_environment("OMP_DYNAMIC", "false");
     constexpr int NA = 60000;
@@ -508,7 +508,7 @@ TEST(BandMatrix, RowsAreContiguousAndAllocationStartsFromZero)
     std::uint64_t pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     const std::uint64_t bytes = std::uint64_t{NA} * BAND * sizeof(double);
-    const rlimit limit{pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + bytes + (std::uint64_t{4} << 20), RLIM_INFINITY};
+    const rlimit limit{pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + bytes + more, RLIM_INFINITY};
     setrlimit(RLIMIT_AS, &limit);
     BandMatrix ST;
     ST.allocate(NA, BAND, 4);
@@ -518,11 +518,13 @@ TEST(BandMatrix, RowsAreContiguousAndAllocationStartsFromZero)
 // Under an address-space limit the threads that zero a band matrix are
 // counted once it is allocated: with room for the matrix but not for their
 // stacks, none is started (a thread that cannot start ends the process with
-// status 1, outside the run's failure form).
+// status 1, outside the run's failure form). With room for less than the
+// huge page more that the block aligned to them asks for, the heap serves.
 TEST(BandMatrixDeathTest, ZeroingStartsNoThreadsTheLimitLeavesNoRoomFor)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(allocate_under_a_tight_limit(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(allocate_under_a_tight_limit(std::uint64_t{4} << 20), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(allocate_under_a_tight_limit(std::uint64_t{1} << 20), ::testing::ExitedWithCode(0), "");
 }
 #endif
 
