@@ -179,7 +179,7 @@ BENCHMARK(BM_Grillage_BANDDEC)
     ->ArgsProduct({{100, 150, 200}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grillage_BANDDEC_element_by_element)->ArgName("n")->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Grillage_BANDSOL)->ArgName("n")->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grillage_BANDSOL)->ArgName("n")->Arg(10)->Arg(30)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tvx::bench

@@ -129,6 +129,32 @@ void banddec_reference(BandMatrix& ST, int NA, [[maybe_unused]] int BAND)
     band_eliminate(ST, 1, NA, NA);
 }
 
+namespace {
+
+// The sweeps of BANDSOL ask for the row they will reach this many rows
+// later.
+constexpr int sweep_rows_ahead = 8;
+
+// f(j0, j1) for the pieces [j0, j1) of the entries 1 .. n-1 of a row, two
+// cache lines long, in ascending order, asking with each piece for two cache
+// lines of the BAND entries at `ahead`: asked for all at once, the lines of
+// the row ahead would queue up for the memory in front of the sweep's own.
+template <class F>
+[[gnu::always_inline]] inline void along_row(int n, const double* ahead, int BAND, F&& f)
+{
+    int j = 1;
+    for (int k = 0; k < BAND; k += 16) {
+        __builtin_prefetch(ahead + k);
+        __builtin_prefetch(ahead + k + 8);
+        const int end = std::min(n, j + 16);
+        if (j < end) f(j, end);
+        j = std::max(j, end);
+    }
+    __builtin_prefetch(ahead + BAND - 1);
+}
+
+}  // namespace
+
 void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND)
 {
     assert(S.size() >= NA);
@@ -139,24 +165,33 @@ void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAN
     // M = 2 .. BAND, I <= NA (the product is the same either way round).
     for (int N = 1; N <= NA; ++N) {
         const double* const r = ST.row(N);
-        if (N + band_rows_ahead <= NA) band_prefetch_row(ST.row(N + band_rows_ahead), BAND);
+        const double* const ahead = ST.row(std::min(NA, N + sweep_rows_ahead));
         const double sN = s[N - 1];
-        if (r[0] == 0 || sN == 0) continue;
-        const int last = std::min(BAND, NA - N + 1);
-        subtract_scaled(s + N, r + 1, sN, last - 1);
+        if (r[0] == 0 || sN == 0) {
+            band_prefetch_row(ahead, BAND);
+            continue;
+        }
+        double* const x = s + (N - 1);
+        along_row(std::min(BAND, NA - N + 1), ahead, BAND,
+                  [&](int j0, int j1) { subtract_scaled(x + j0, r + j0, sN, j1 - j0); });
     }
 
-    // Back substitution, the energy summed from row NA down to row 1.
+    // Back substitution, the energy summed from row NA down to row 1; each
+    // row's sum takes its products in ascending M.
     DOT = 0;
     for (int N = NA; N >= 1; --N) {
         const double* const r = ST.row(N);
-        if (N - band_rows_ahead >= 1) band_prefetch_row(ST.row(N - band_rows_ahead), BAND);
-        if (r[0] == 0) continue;
+        const double* const ahead = ST.row(std::max(1, N - sweep_rows_ahead));
+        if (r[0] == 0) {
+            band_prefetch_row(ahead, BAND);
+            continue;
+        }
         double C = s[N - 1] / r[0];
         DOT = DOT + C * s[N - 1];
-        const int last = std::min(BAND, NA - N + 1);
         const double* const x = s + (N - 1);
-        for (int M = 2; M <= last; ++M) C = C - r[M - 1] * x[M - 1];
+        along_row(std::min(BAND, NA - N + 1), ahead, BAND, [&](int j0, int j1) {
+            for (int j = j0; j < j1; ++j) C = C - r[j] * x[j];
+        });
         s[N - 1] = C;
     }
 }

@@ -170,6 +170,7 @@ struct Case {
 const Case cases[] = {
     {0, 0, 0.0, {}},          {1, 1, 0.0, {}},  {1, 1, 0.0, {1}},  {7, 1, 0.0, {3}},          {12, 4, 0.0, {}},
     {10, 4, 0.0, {1, 6, 10}}, {50, 9, 0.3, {}}, {40, 40, 0.0, {}}, {200, 25, 0.5, {17, 200}},
+    {300, 97, 0.3, {5, 150, 300}},
 };
 
 TEST(Band, SolvesRandomBandMatricesLikeTheDenseSolveAndTheAlgorithmToTheBit)
