@@ -40,8 +40,9 @@ using simd::Lanes;
 using simd::load;
 using simd::store;
 
-// Pivots per panel.
+// Pivots per panel, and at most (see panel_rows()).
 constexpr int panel_size = 80;
+constexpr int max_panel_rows = 160;
 
 // Rows per block: each thread takes whole row blocks, and a tile is one row
 // block high. A panel is factorised block by block: the panel's earlier
@@ -247,6 +248,7 @@ struct PanelShare {
     std::vector<unsigned char> F;
 };
 constexpr long long progress_stride = 64;  // more than the row blocks of a panel
+static_assert(max_panel_rows / block_rows < progress_stride);
 
 struct Part {
     int index = 0;
@@ -759,10 +761,22 @@ void write_multipliers(BandMatrix& ST, int N_first, int N_last, int Ra, int Rb)
     }
 }
 
-// Rows per panel for a team of `threads`: the panel's own factorisation is
-// on one thread, and its share of the work grows with the panel's height, so
-// a larger team takes lower panels.
-int panel_rows(int threads) { return threads <= 2 ? panel_size : 48; }
+// Rows per panel for a team of `threads` and a band of BAND. A panel's own
+// factorisation holds the team up, and its share of the work grows with the
+// panel's height (about P / BAND of the update below it), so a team of
+// three takes low panels. A team of four or more shares a panel of a wide
+// band out by columns (see parts_of() in BANDDEC), which leaves its part 0
+// a quarter or so of the work: such a team takes panels about as high as
+// the update below leaves it time for, 3/2 BAND / threads (measured: 64
+// rows best at BAND 306 and 128 at BAND 906 with 8 to 10 threads), as fewer
+// and higher panels are fewer waits and more pivots per load of a tile.
+int panel_rows(int threads, int BAND)
+{
+    if (threads <= 2) return panel_size;
+    if (threads < 4 || BAND < 64) return 48;
+    const int P = (3 * BAND / (2 * threads) + 8) / 16 * 16;
+    return std::clamp(P, 48, max_panel_rows);
+}
 
 // The number of the calling thread in its team, and the team's size.
 int thread_index()
@@ -854,7 +868,7 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
     if (!band_kernel_available(kind)) kind = BandKernel::portable;
     const Kernel kernel = kernel_of(kind);
     if (threads > 1) threads = band_threads_for_load(threads);
-    const int P = panel_rows(threads);
+    const int P = panel_rows(threads, BAND);
     const int npanels = (NA + P - 1) / P;
     auto panel_first = [&](int k) { return 1 + k * P; };
     auto panel_last = [&](int k) { return std::min(NA, (k + 1) * P); };
