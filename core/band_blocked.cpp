@@ -43,6 +43,9 @@ using simd::store;
 // Pivots per panel, and at most (see panel_rows()).
 constexpr int panel_size = 80;
 constexpr int max_panel_rows = 160;
+// The smallest team that shares a panel's own factorisation out, in three
+// parts.
+constexpr int min_sharing_team = 6;
 
 // Rows per block: each thread takes whole row blocks, and a tile is one row
 // block high. A panel is factorised block by block: the panel's earlier
@@ -764,16 +767,17 @@ void write_multipliers(BandMatrix& ST, int N_first, int N_last, int Ra, int Rb)
 // Rows per panel for a team of `threads` and a band of BAND. A panel's own
 // factorisation holds the team up, and its share of the work grows with the
 // panel's height (about P / BAND of the update below it), so a team of
-// three takes low panels. A team of four or more shares a panel of a wide
-// band out by columns (see parts_of() in BANDDEC), which leaves its part 0
-// a quarter or so of the work: such a team takes panels about as high as
-// the update below leaves it time for, 3/2 BAND / threads (measured: 64
-// rows best at BAND 306 and 128 at BAND 906 with 8 to 10 threads), as fewer
-// and higher panels are fewer waits and more pivots per load of a tile.
+// three to five takes low panels. A team of six or more shares a panel of a
+// wide band out by columns (see parts_of() in BANDDEC), which leaves its
+// part 0 a quarter or so of the work: such a team takes panels about as
+// high as the update below leaves it time for, 3/2 BAND / threads
+// (measured: 64 rows best at BAND 306 and 128 at BAND 906 with 8 to 10
+// threads), as fewer and higher panels are fewer waits and more pivots per
+// load of a tile.
 int panel_rows(int threads, int BAND)
 {
     if (threads <= 2) return panel_size;
-    if (threads < 4 || BAND < 64) return 48;
+    if (threads < min_sharing_team || BAND < 64) return 48;
     const int P = (3 * BAND / (2 * threads) + 8) / 16 * 16;
     return std::clamp(P, 48, max_panel_rows);
 }
@@ -895,9 +899,10 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
     // its rows come dearer (from other processors' caches: about twice the
     // time alone, measured), so the next panel's update waits for it once
     // team * P reaches BAND. Shared out, the part threads wait for part 0
-    // instead of updating: never worth it below that, nor for narrow bands.
+    // instead of updating: never worth it below that, nor for narrow bands,
+    // nor in two parts (the second would hold nearly all the work).
     auto parts_of = [&](int k, int team) {
-        if (team < 4 || BAND < 64 || team * P < BAND || panel_last(k) - panel_first(k) + 1 != P) return 1;
+        if (team < min_sharing_team || BAND < 64 || team * P < BAND || panel_last(k) - panel_first(k) + 1 != P) return 1;
         return std::min(team / 2, 4);
     };
 

@@ -397,7 +397,7 @@ TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
     const std::vector<int> all = {1, 2, 4, 8};
     const Size sizes[] = {{1, 1, all},      {2, 2, all},        {13, 7, all},          {203, 7, all},
                           {150, 16, all},   {261, 17, all},     {409, 45, all},        {333, 81, all},
-                          {517, 97, all},   {421, 161, all},    {437, 307, {1, 8}},    {611, 606, {4}, false}};
+                          {517, 97, all},   {421, 161, all},    {437, 307, {1, 8}},    {611, 606, {8}, false}};
     const Kind kinds[] = {Kind::definite, Kind::integers, Kind::overflow, Kind::empty_rows};
     // Every thread count asked for, whatever the machine's load.
     test::set_environment("OMP_DYNAMIC", "false");
