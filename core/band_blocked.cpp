@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <climits>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(_OPENMP)
@@ -183,19 +184,20 @@ void allocate(Multipliers& m, int np)
 }
 
 // Wait until `a` reaches `target` (it only grows). Spins a little, then
-// sleeps until it changes: on a busy machine the thread that moves it on
-// may be waiting for a processor.
+// gives the processor away between looks: on a busy machine the thread that
+// moves it on may be waiting for one. (Not std::atomic::wait: where the
+// system has no wait on an address, as on Windows, the compilers' library
+// in use can miss the wake-up and sleep for ever.)
 template <class T>
 void wait_until(const std::atomic<T>& a, T target)
 {
-    int spin = 0;
-    for (T v = a.load(std::memory_order_acquire); v < target; v = a.load(std::memory_order_acquire)) {
-        if (++spin < 256) {
+    for (int spin = 0; a.load(std::memory_order_acquire) < target; ++spin) {
+        if (spin < 256) {
 #if defined(__x86_64__)
             __builtin_ia32_pause();
 #endif
         } else {
-            a.wait(v, std::memory_order_acquire);
+            std::this_thread::yield();
         }
     }
 }
@@ -204,7 +206,6 @@ template <class T>
 void advance(std::atomic<T>& a, T value)
 {
     a.store(value, std::memory_order_release);
-    a.notify_all();
 }
 
 // Which row blocks of a panel the update by the panel before it has
