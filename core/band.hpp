@@ -138,6 +138,14 @@ int band_default_threads();
 // pay for waking the others.
 int band_useful_threads(int NA, int BAND, int threads);
 
+// The team of a factorisation: band_useful_threads(), and no more than one
+// thread for every 40 diagonals. Each panel's update of the rows below it is
+// shared out in row blocks of 4, and a team with fewer than about ten of
+// them each waits more than it works (measured on 15 processors: a band of
+// 306 is fastest on 8 threads, 145 against 132 ms on 15; one of 606 on 11
+// to 15).
+int band_factor_threads(int NA, int BAND, int threads);
+
 // Factorise ST in place. Afterwards ST[1][p] holds the pivot d_p and
 // ST[k][p], k >= 2, the multiplier l(p+k-1, p). A row whose pivot is exactly
 // zero is passed over: it keeps its reduced, undivided entries.
@@ -146,7 +154,7 @@ int band_useful_threads(int NA, int BAND, int threads);
 // of the element-by-element elimination (banddec_reference) in the same
 // order, so the result is the same to the bit for any number of threads and
 // any kernel; only the order in which entries are visited differs. threads
-// <= 0 takes band_useful_threads() of band_default_threads().
+// <= 0 takes band_factor_threads() of band_default_threads().
 void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads = 0);
 void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kernel);
 

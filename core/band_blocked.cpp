@@ -856,6 +856,12 @@ int band_useful_threads(int NA, int BAND, int threads)
     return std::max(1, std::min({threads, panels, static_cast<int>(work / work_per_thread)}));
 }
 
+int band_factor_threads(int NA, int BAND, int threads)
+{
+    constexpr int diagonals_per_thread = 40;
+    return std::min(band_useful_threads(NA, BAND, threads), std::max(1, (BAND + diagonals_per_thread - 1) / diagonals_per_thread));
+}
+
 void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads) { BANDDEC(ST, NA, BAND, threads, band_kernel_best()); }
 
 // Every thread takes row blocks of panel k's update of the rows below it,
@@ -869,7 +875,7 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
 {
     assert(ST.rows() == NA && ST.band() == BAND);
     if (NA == 0) return;
-    if (threads <= 0) threads = band_useful_threads(NA, BAND, band_default_threads());
+    if (threads <= 0) threads = band_factor_threads(NA, BAND, band_default_threads());
     if (!band_kernel_available(kind)) kind = BandKernel::portable;
     const Kernel kernel = kernel_of(kind);
     if (threads > 1) threads = band_threads_for_load(threads);

@@ -772,7 +772,7 @@ void Run<K>::FATTORIZZAZIONE()
                         s = s + std::abs(pc.A[KI][I]) * std::abs(pc.D[KI][KJ]) * std::abs(pc.A[KJ][I]);
             }
         }
-        BANDDEC(md.ST, md.NA, md.BAND, threads());
+        BANDDEC(md.ST, md.NA, md.BAND, band_factor_threads(md.NA, md.BAND, threads()));
         labile_.clear();
         for (std::int32_t p = 1; p <= md.NA; ++p) {
             const double d0 = meets[static_cast<std::size_t>(p)];
