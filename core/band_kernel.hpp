@@ -66,15 +66,12 @@ struct Lanes<4> {
         v = vd{*x, *x, *x, *x};
 #endif
     }
+    // Lane by lane: spelt out as one instruction, the four lanes' operand
+    // passes through this function, compiled for the baseline, and one
+    // compiler (clang 14) then leaves the instruction out altogether.
     [[gnu::always_inline]] static unsigned bits(const vi& m)
     {
-#if defined(__x86_64__)
-        unsigned b;
-        asm("vmovmskpd %1, %0" : "=r"(b) : "x"(m));
-        return b;
-#else
         return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
-#endif
     }
     // product := u * (the vector at x), x read by the multiply itself: on
     // processors whose vector units are narrower than the vector, a load of
