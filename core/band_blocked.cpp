@@ -652,39 +652,15 @@ void eliminate_beyond(BandMatrix& ST, int I0, int I1, int c_from, int c_to, cons
     }
 }
 
-// Factorise the panel N0 .. N1 within itself, every entry of its rows final
-// afterwards, block by block: the panel's pivots above the block applied to
-// it by the tiles, then the block's own pivots by the element-by-element
-// loop, then its rows packed; each block once the previous panel's update
-// of it is done, as `wait` says. Leaves `ap` ready for the panel's update
-// of the rows N1+1 .. Rb. Shared out in parts, this is one part's share
-// (see Part); part 0 leaves `ap` ready.
+// The row blocks of the panel N0 .. N1 in order, in the columns c_from ..
+// c_to-1 of this part (see factor_panel()), applied by `a`.
 template <class A>
-[[gnu::always_inline]] inline void factor_panel(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb,
-                                                Apply& ap, Wait wait, Part part)
+[[gnu::always_inline]] inline void factor_blocks(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, Apply& a,
+                                                 Wait wait, Part part, int c_from, int c_to)
 {
-    constexpr int L = A::L;
-    constexpr int W = A::NV * L;
-    const int BAND = ST.band();
-    const int strips = (N1 - N0 + BAND + L - 1) / L;
+    const int strips = (N1 - N0 + ST.band() + A::L - 1) / A::L;
     const long long base = (static_cast<long long>(part.k) + 1) * progress_stride;
     const bool shared = part.count > 1;
-    // Part 0's columns end with the panel's; the others share the rest in
-    // ranges of whole tiles, the last one to the rows' ends.
-    const int width = (BAND - 1 + part.count - 2) / std::max(1, part.count - 1);
-    const int range = (width + W - 1) / W * W;
-    const int c_from = part.index == 0 ? N0 : N1 + 1 + (part.index - 1) * range;
-    const int c_to = !shared ? whole_row : part.index == 0 ? N1 + 1 : part.index == part.count - 1 ? whole_row : c_from + range;
-    Apply own;
-    Apply& a = part.index == 0 ? ap : own;
-    if (part.index == 0) {
-        prepare(ap, pk, ST, N0, N1, L);
-        if (shared) advance(part.share->progress, base);
-    } else {
-        wait_until(part.share->progress, base);
-        layout(own, ST, N0, N1, L, pk.U.data());
-        own.in_place = false;
-    }
     for (int I0 = N0, b = 0; I0 <= N1; I0 += block_rows, ++b) {
         const int I1 = std::min(I0 + block_rows - 1, N1);
         if (part.index == 0 && b < wait.blocks) wait.ready->wait(b, wait.k);
@@ -708,33 +684,69 @@ template <class A>
         pack<A>(a, pk.U.data(), strips, I0, I1, c_from, c_to);
         if (shared && part.index == 0) advance(part.share->progress, base + b + 1);
     }
+}
+
+// Factorise the panel N0 .. N1 within itself, every entry of its rows final
+// afterwards, block by block: the panel's pivots above the block applied to
+// it by the tiles, then the block's own pivots by the element-by-element
+// loop, then its rows packed; each block once the previous panel's update
+// of it is done, as `wait` says. Leaves `ap` ready for the panel's update
+// of the rows N1+1 .. Rb, with its multipliers written in place or not as
+// `in_place` says. Shared out in parts, this is one part's share (see
+// Part): part 0 prepares `ap`, the others apply the panel's pivots with an
+// Apply of their own and never touch `ap`.
+template <class A>
+[[gnu::always_inline]] inline void factor_panel(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb,
+                                                Apply& ap, bool in_place, Wait wait, Part part)
+{
+    constexpr int W = A::NV * A::L;
+    const int BAND = ST.band();
+    const long long base = (static_cast<long long>(part.k) + 1) * progress_stride;
+    const bool shared = part.count > 1;
     if (part.index == 0) {
+        prepare(ap, pk, ST, N0, N1, A::L);
+        if (shared) advance(part.share->progress, base);
+        // Part 0's columns end with the panel's.
+        factor_blocks<A>(ST, pk, m, N0, N1, ap, wait, part, N0, shared ? N1 + 1 : whole_row);
         ap.Nb = N1;
         ap.Ra = N1 + 1;
         ap.Rb = Rb;
+        ap.in_place = in_place;
+        return;
     }
+    // The other parts share the columns beyond in ranges of whole tiles, the
+    // last one to the rows' ends.
+    const int width = (BAND - 1 + part.count - 2) / (part.count - 1);
+    const int range = (width + W - 1) / W * W;
+    const int c_from = N1 + 1 + (part.index - 1) * range;
+    const int c_to = part.index == part.count - 1 ? whole_row : c_from + range;
+    wait_until(part.share->progress, base);
+    Apply own;
+    layout(own, ST, N0, N1, A::L, pk.U.data());
+    own.in_place = false;
+    factor_blocks<A>(ST, pk, m, N0, N1, own, wait, part, c_from, c_to);
 }
 
 void block_portable(const Apply& ap, Multipliers& m, int b) { block<Portable>(ap, m, b); }
-void factor_portable(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb, Apply& ap, Wait wait,
-                     Part part)
+void factor_portable(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb, Apply& ap, bool in_place,
+                     Wait wait, Part part)
 {
-    factor_panel<Portable>(ST, pk, m, N0, N1, Rb, ap, wait, part);
+    factor_panel<Portable>(ST, pk, m, N0, N1, Rb, ap, in_place, wait, part);
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void block_avx2(const Apply& ap, Multipliers& m, int b) { block<Avx2>(ap, m, b); }
 __attribute__((target("avx2"))) void factor_avx2(BandMatrix& ST, Packed& pk, Multipliers& m, int N0, int N1, int Rb,
-                                                 Apply& ap, Wait wait, Part part)
+                                                 Apply& ap, bool in_place, Wait wait, Part part)
 {
-    factor_panel<Avx2>(ST, pk, m, N0, N1, Rb, ap, wait, part);
+    factor_panel<Avx2>(ST, pk, m, N0, N1, Rb, ap, in_place, wait, part);
 }
 #endif
 
 struct Kernel {
     void (*run)(const Apply&, Multipliers&, int);  // one row block
     // One panel within itself, and its update of the rows below prepared.
-    void (*factor)(BandMatrix&, Packed&, Multipliers&, int N0, int N1, int Rb, Apply&, Wait, Part);
+    void (*factor)(BandMatrix&, Packed&, Multipliers&, int N0, int N1, int Rb, Apply&, bool in_place, Wait, Part);
     int L;  // lanes per vector: the strips' width
 };
 
@@ -917,8 +929,8 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
     // rows below.
     auto start_panel = [&](int k, Multipliers& m, Wait wait, Part part) {
         const int N1 = panel_last(k);
-        kernel.factor(ST, outer[k % 2], m, panel_first(k), N1, std::min(NA, N1 + ST.band() - 1), ap[k % 2], wait, part);
-        if (part.index == 0) ap[k % 2].in_place = in_place;
+        kernel.factor(ST, outer[k % 2], m, panel_first(k), N1, std::min(NA, N1 + ST.band() - 1), ap[k % 2], in_place, wait,
+                      part);
     };
     // Group w of panel k's multipliers.
     auto write_group = [&](int k, int w) {
