@@ -78,23 +78,6 @@ void BandMatrix::release()
     a_.reset();
 }
 
-namespace {
-
-// target[j] := target[j] - C * pivot[j] for j = 0 .. n-1, the two arrays
-// apart. Each entry is computed on its own, so the pairs below become vector
-// operations (at -O2 already) without changing a single result.
-void subtract_scaled(double* __restrict__ target, const double* __restrict__ pivot, double C, int n)
-{
-    int j = 0;
-    for (; j + 2 <= n; j += 2) {
-        target[j] = target[j] - C * pivot[j];
-        target[j + 1] = target[j + 1] - C * pivot[j + 1];
-    }
-    if (j < n) target[j] = target[j] - C * pivot[j];
-}
-
-}  // namespace
-
 void band_prefetch_row(const double* row, int BAND)
 {
     for (int k = 0; k < BAND; k += 8) __builtin_prefetch(row + k);

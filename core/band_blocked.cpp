@@ -624,9 +624,7 @@ void eliminate_own(BandMatrix& ST, int I0, int I1, int c_to, double* C, unsigned
             if (!F[pair]) continue;
             const double c = pivot[M - 1] / pivot[0];
             C[pair] = c;
-            double* const target = ST.row(I);
-            const double* const u = pivot + (M - 1);
-            for (int j = 0, n = std::min(N + BAND, c_to) - I; j < n; ++j) target[j] = target[j] - c * u[j];
+            subtract_scaled(ST.row(I), pivot + (M - 1), c, std::min(N + BAND, c_to) - I);
             pivot[M - 1] = c;
         }
     }
@@ -645,9 +643,7 @@ void eliminate_beyond(BandMatrix& ST, int I0, int I1, int c_from, int c_to, cons
             const double c = C[pair];
             const int end = std::min(N + BAND, c_to);
             if (end <= c_from) continue;
-            double* const target = ST.row(I) + (c_from - I);
-            const double* const u = pivot + (c_from - N);
-            for (int j = 0, n = end - c_from; j < n; ++j) target[j] = target[j] - c * u[j];
+            subtract_scaled(ST.row(I) + (c_from - I), pivot + (c_from - N), c, end - c_from);
         }
     }
 }

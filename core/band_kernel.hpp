@@ -14,6 +14,19 @@ namespace tvx {
 // it used by its multiplier: BANDDEC's loop on a range of pivots and targets.
 void band_eliminate(BandMatrix& ST, int N_first, int N_last, int I_last);
 
+// target[j] := target[j] - C * pivot[j] for j = 0 .. n-1, the two arrays
+// apart. Each entry is computed on its own, so the pairs below become vector
+// operations (at -O2 already) without changing a single result.
+inline void subtract_scaled(double* __restrict__ target, const double* __restrict__ pivot, double C, int n)
+{
+    int j = 0;
+    for (; j + 2 <= n; j += 2) {
+        target[j] = target[j] - C * pivot[j];
+        target[j + 1] = target[j + 1] - C * pivot[j + 1];
+    }
+    if (j < n) target[j] = target[j] - C * pivot[j];
+}
+
 // The solves stream the whole band once per sweep, faster than the
 // processor's own prefetching keeps up with: each sweep asks for every cache
 // line of the row it will reach band_rows_ahead rows later.
