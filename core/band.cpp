@@ -138,17 +138,13 @@ template <class F>
 
 }  // namespace
 
-void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND)
+void band_forward(const BandMatrix& ST, double* s, int NA, int BAND, int N_first, int N_last)
 {
-    assert(S.size() >= NA);
-    // S[p] is s[p - 1].
-    double* const s = S.data();
-
-    // Forward reduction: S[I] := S[I] - ST[M][N] * S[N] for I = N + M - 1,
-    // M = 2 .. BAND, I <= NA (the product is the same either way round).
-    for (int N = 1; N <= NA; ++N) {
+    // S[I] := S[I] - ST[M][N] * S[N] for I = N + M - 1, M = 2 .. BAND,
+    // I <= NA (the product is the same either way round).
+    for (int N = N_first; N <= N_last; ++N) {
         const double* const r = ST.row(N);
-        const double* const ahead = ST.row(std::min(NA, N + sweep_rows_ahead));
+        const double* const ahead = ST.row(std::min(N_last, N + sweep_rows_ahead));
         const double sN = s[N - 1];
         if (r[0] == 0 || sN == 0) {
             band_prefetch_row(ahead, BAND);
@@ -158,9 +154,14 @@ void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAN
         along_row(std::min(BAND, NA - N + 1), ahead, BAND,
                   [&](int j0, int j1) { subtract_scaled(x + j0, r + j0, sN, j1 - j0); });
     }
+}
 
-    // Back substitution, the energy summed from row NA down to row 1; each
-    // row's sum takes its products in ascending M.
+void band_back(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND)
+{
+    assert(S.size() >= NA);
+    double* const s = S.data();
+    // The energy summed from row NA down to row 1; each row's sum takes its
+    // products in ascending M.
     DOT = 0;
     for (int N = NA; N >= 1; --N) {
         const double* const r = ST.row(N);
@@ -177,6 +178,13 @@ void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAN
         });
         s[N - 1] = C;
     }
+}
+
+void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND)
+{
+    assert(S.size() >= NA);
+    band_forward(ST, S.data(), NA, BAND, 1, NA);
+    band_back(ST, S, DOT, NA, BAND);
 }
 
 }  // namespace tvx

@@ -158,6 +158,15 @@ int band_factor_threads(int NA, int BAND, int threads);
 void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads = 0);
 void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kernel);
 
+// BANDDEC, and along with it the forward reduction of BANDSOL on S[1..NA]
+// (band_forward() over rows 1 .. NA), each pivot row reducing S once its
+// panel is final: afterwards ST is what BANDDEC leaves and S what that
+// sweep leaves, to the bit, and band_back() completes the solve. The rows
+// are taken while they still lie in the processors' caches, where the
+// sweep alone would stream the whole band from memory once more.
+void BANDDEC_REDUCING(BandMatrix& ST, Vec1<double>& S, int NA, int BAND, int threads = 0);
+void BANDDEC_REDUCING(BandMatrix& ST, Vec1<double>& S, int NA, int BAND, int threads, BandKernel kernel);
+
 // The elimination pivot by pivot, row by row: the definition the blocked
 // factorisation is held to.
 void banddec_reference(BandMatrix& ST, int NA, int BAND);
@@ -167,5 +176,12 @@ void banddec_reference(BandMatrix& ST, int NA, int BAND);
 // Rows with a zero pivot are passed over in all sweeps. Entries of S beyond
 // NA are neither read nor written.
 void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND);
+
+// BANDSOL's two sweeps on their own. band_forward: the forward reduction by
+// the pivot rows N_first .. N_last in ascending order, each reducing the
+// rows below it, on s[p - 1] = S[p]; band_back: the back substitution and
+// DOT, on S reduced by every row.
+void band_forward(const BandMatrix& ST, double* s, int NA, int BAND, int N_first, int N_last);
+void band_back(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND);
 
 }  // namespace tvx

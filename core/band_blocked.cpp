@@ -870,7 +870,7 @@ int band_factor_threads(int NA, int BAND, int threads)
     return std::min(band_useful_threads(NA, BAND, threads), std::max(1, (BAND + diagonals_per_thread - 1) / diagonals_per_thread));
 }
 
-void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads) { BANDDEC(ST, NA, BAND, threads, band_kernel_best()); }
+namespace {
 
 // Every thread takes row blocks of panel k's update of the rows below it,
 // those of panel k+1 first, and groups of panel k-1's rows whose
@@ -879,7 +879,9 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads) { BANDDEC(ST, NA, BA
 // panel k's update of it is done, while the others go on with the rest of
 // panel k's update; then panel k+1's update, and so on. Each target entry is
 // updated by one thread at a time and always in the order of the pivots.
-void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
+// With s, the forward reduction of s by panel k-2's rows, final since panel
+// k-1's update, is one more piece of panel k's work, taken first.
+void factorise(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind, double* s)
 {
     assert(ST.rows() == NA && ST.band() == BAND);
     if (NA == 0) return;
@@ -963,9 +965,12 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
                 }
             }
             const int writes = k > 0 ? writes_per_panel : 0;
+            const int reductions = s && k >= 2 ? 1 : 0;
 #pragma omp for schedule(dynamic) nowait
-            for (int b = next; b < nb + writes; ++b) {
-                if (b < nb) {
+            for (int b = next - reductions; b < nb + writes; ++b) {
+                if (b < next) {
+                    band_forward(ST, s, NA, BAND, panel_first(k - 2), panel_last(k - 2));
+                } else if (b < nb) {
                     kernel.run(a, m, b);
                 } else {
                     write_group(k - 1, b - nb);
@@ -974,6 +979,22 @@ void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind)
 #pragma omp barrier
         }
     }
+    if (s) band_forward(ST, s, NA, BAND, panel_first(std::max(0, npanels - 2)), NA);
+}
+
+}  // namespace
+
+void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads) { factorise(ST, NA, BAND, threads, band_kernel_best(), nullptr); }
+void BANDDEC(BandMatrix& ST, int NA, int BAND, int threads, BandKernel kind) { factorise(ST, NA, BAND, threads, kind, nullptr); }
+
+void BANDDEC_REDUCING(BandMatrix& ST, Vec1<double>& S, int NA, int BAND, int threads)
+{
+    BANDDEC_REDUCING(ST, S, NA, BAND, threads, band_kernel_best());
+}
+void BANDDEC_REDUCING(BandMatrix& ST, Vec1<double>& S, int NA, int BAND, int threads, BandKernel kind)
+{
+    assert(S.size() >= NA);
+    factorise(ST, NA, BAND, threads, kind, S.data());
 }
 
 }  // namespace tvx

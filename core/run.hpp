@@ -145,7 +145,9 @@ public:
     void MATRICEELASTICA();
 
     // Factorise ST once; note the variables whose pivot shows that nothing
-    // holds them, judged against the stiffness that meets there.
+    // holds them, judged against the stiffness that meets there. The
+    // refinement's first right-hand side is formed in S and reduced by the
+    // factors along the way.
     void FATTORIZZAZIONE();
 
     // The refinement loop. False after the non-convergence stop.
@@ -463,6 +465,9 @@ private:
     FileSystem& fs_;
     Outputs outputs_{fs_};
     std::size_t report_non_finite_ = 0;
+    // S holds the first refinement pass's right-hand side reduced by the
+    // factors (FATTORIZZAZIONE did it along the way).
+    bool first_reduced_ = false;
     std::int32_t dot_not_finite_ = 0;  // first refinement pass whose DOT was not finite
     bool data_warned_ = false;         // a warning about the data was said
     bool output_warned_ = false;       // and one about the further outputs
@@ -772,7 +777,12 @@ void Run<K>::FATTORIZZAZIONE()
                         s = s + std::abs(pc.A[KI][I]) * std::abs(pc.D[KI][KJ]) * std::abs(pc.A[KJ][I]);
             }
         }
-        BANDDEC(md.ST, md.NA, md.BAND, band_factor_threads(md.NA, md.BAND, threads()));
+        // The first pass's right-hand side, P - K U, is reduced along the
+        // way: that pass is left with the back substitution.
+        RISPOSTAELASTICA(md.U, md.S);
+        for (std::int32_t I = 1; I <= md.NA; ++I) md.S[I] = md.P[I] - md.S[I];
+        BANDDEC_REDUCING(md.ST, md.S, md.NA, md.BAND, band_factor_threads(md.NA, md.BAND, threads()));
+        first_reduced_ = true;
         labile_.clear();
         for (std::int32_t p = 1; p <= md.NA; ++p) {
             const double d0 = meets[static_cast<std::size_t>(p)];
@@ -790,9 +800,14 @@ bool Run<K>::SOLUZIONE()
     double DOT2 = 0;
     for (;;) {
         LOOP = LOOP + 1;
-        RISPOSTAELASTICA(md.U, md.S);
-        for (std::int32_t I = 1; I <= md.NA; ++I) md.S[I] = md.P[I] - md.S[I];
-        BANDSOL(md.ST, md.S, DOT, md.NA, md.BAND);
+        if (LOOP == 1 && first_reduced_) {
+            band_back(md.ST, md.S, DOT, md.NA, md.BAND);
+        } else {
+            RISPOSTAELASTICA(md.U, md.S);
+            for (std::int32_t I = 1; I <= md.NA; ++I) md.S[I] = md.P[I] - md.S[I];
+            BANDSOL(md.ST, md.S, DOT, md.NA, md.BAND);
+        }
+        first_reduced_ = false;
         if (LOOP == 1) DOT2 = DOT * (TOLL * TOLL);
         if (!std::isfinite(DOT) && dot_not_finite_ == 0) dot_not_finite_ = LOOP;
         con_.line("    loop" + int_field(LOOP, 3) + "     dot =" + expo(DOT, 10) + "   dot2 =" + expo(DOT2, 10));

@@ -341,6 +341,23 @@ BandMatrix random_kind(Kind kind, int NA, int BAND, std::mt19937_64& rng)
     return ST;
 }
 
+// A right-hand side of NA entries and one beyond, which no sweep may touch:
+// reals, +0 and -0 (a row the sweep passes over), now and then an infinity
+// or a NaN.
+Vec1<double> random_rhs(int NA, std::mt19937_64& rng)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Vec1<double> S(static_cast<std::size_t>(NA) + 1, 7.0);
+    for (int p = 1; p <= NA; ++p) {
+        const double u = unit(rng);
+        S[p] = u < 0.2    ? 0.0
+               : u < 0.3  ? -0.0
+               : u < 0.31 ? (u < 0.305 ? HUGE_VAL : std::nan(""))
+                          : 4 * unit(rng) - 2;
+    }
+    return S;
+}
+
 bool same_bits(const BandMatrix& a, const BandMatrix& b)
 {
     if (a.rows() != b.rows() || a.band() != b.band()) return false;
@@ -415,6 +432,9 @@ TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
             s.zero_pivots += f.zero_pivots;
             s.negative_pivots += f.negative_pivots;
             s.not_finite += f.not_finite;
+            const Vec1<double> b = random_rhs(sz.NA, rng);
+            Vec1<double> reduced = b;
+            band_forward(R, reduced.data(), sz.NA, sz.BAND, 1, sz.NA);
             for (BandKernel kernel : sz.every_kernel ? kernels() : std::vector<BandKernel>{band_kernel_best()}) {
                 for (int threads : sz.threads) {
                     SCOPED_TRACE(testing::Message() << (kernel == BandKernel::avx2 ? "avx2" : "portable") << ", " << threads
@@ -422,6 +442,13 @@ TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
                     BandMatrix B = K;
                     BANDDEC(B, sz.NA, sz.BAND, threads, kernel);
                     ASSERT_TRUE(same_bits(B, R));
+                    // Reducing a right-hand side along the way changes no
+                    // factor, and leaves it as the forward sweep alone does.
+                    BandMatrix BR = K;
+                    Vec1<double> S = b;
+                    BANDDEC_REDUCING(BR, S, sz.NA, sz.BAND, threads, kernel);
+                    ASSERT_TRUE(same_bits(BR, R));
+                    ASSERT_EQ(std::memcmp(S.data(), reduced.data(), static_cast<std::size_t>(S.size()) * sizeof(double)), 0);
                 }
             }
         }
