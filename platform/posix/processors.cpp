@@ -5,6 +5,10 @@
 #include <sched.h>
 #endif
 
+#if defined(_OPENMP)
+#include <omp.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +25,13 @@ int processors()
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) n = std::max(1, CPU_COUNT(&set));
+#endif
+#if defined(_OPENMP)
+    // A threading runtime told to bind its threads (OMP_PROC_BIND,
+    // OMP_PLACES) has bound this one to the first place before main, which
+    // leaves the affinity one processor: its own count is that of every
+    // place.
+    if (omp_get_proc_bind() != omp_proc_bind_false) n = std::max(1, omp_get_num_procs());
 #endif
     return n;
 }

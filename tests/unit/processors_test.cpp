@@ -2,6 +2,8 @@
 // system, and the factorisation's default threads follow them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@
 #include <sched.h>
 
 #include <thread>
+#endif
+
+#if defined(_OPENMP)
+#include <omp.h>
 #endif
 
 #include "band.hpp"
@@ -27,6 +33,18 @@ struct Seen {
     int processors = 0;
     int default_threads = 0;
 };
+
+// Whether the threading runtime binds its threads to places: then it has
+// bound this process's first thread before main, and counts the places'
+// processors itself.
+bool runtime_binds()
+{
+#if defined(_OPENMP)
+    return omp_get_proc_bind() != omp_proc_bind_false;
+#else
+    return false;
+#endif
+}
 
 std::vector<int> counts_to_try(int available)
 {
@@ -92,6 +110,7 @@ TEST(Processors, FollowTheAffinity)
 {
     std::optional<std::string> saved;
     if (const char* v = std::getenv("OMP_NUM_THREADS")) saved = v;
+    if (runtime_binds()) GTEST_SKIP() << "the threading runtime binds its threads: the count is its own";
     test::unset_environment("OMP_NUM_THREADS");
     const int available = processors();
     ASSERT_GE(available, 1);
@@ -126,6 +145,41 @@ TEST(Processors, TheThreadingLibrarysVariableChoosesFewer)
     else
         test::unset_environment("OMP_NUM_THREADS");
 }
+
+#if !defined(_WIN32)
+// Where the threading runtime binds its threads, it has bound the initial
+// thread to one processor before main: the count is still every processor
+// the places hold (those of the affinity here), not that one. The child
+// starts afresh with the variable set, as a run would, and runs this test
+// again up to the statement, told the count its parent saw.
+TEST(ProcessorsDeathTest, TheRuntimesBindingLeavesEveryProcessor)
+{
+    const char* parents = std::getenv("TVX_TEST_PROCESSORS_UNBOUND");
+    if (!parents && runtime_binds()) GTEST_SKIP() << "bound already: a child starts on the one processor this thread has";
+    const int available = parents ? std::atoi(parents) : processors();
+    if (available < 2) GTEST_SKIP() << "one processor: a binding changes no count";
+    std::optional<std::string> saved;
+    if (const char* v = std::getenv("OMP_PROC_BIND")) saved = v;
+    std::optional<std::string> saved_threads;
+    if (const char* v = std::getenv("OMP_NUM_THREADS")) saved_threads = v;
+    test::unset_environment("OMP_NUM_THREADS");
+    test::set_environment("OMP_PROC_BIND", "true");
+    test::set_environment("TVX_TEST_PROCESSORS_UNBOUND", std::to_string(available).c_str());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "processors %d, threads %d\n", processors(), band_default_threads());
+            std::exit(processors() == available && band_default_threads() == available ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "processors");
+    test::unset_environment("TVX_TEST_PROCESSORS_UNBOUND");
+    if (saved_threads) test::set_environment("OMP_NUM_THREADS", saved_threads->c_str());
+    if (saved)
+        test::set_environment("OMP_PROC_BIND", saved->c_str());
+    else
+        test::unset_environment("OMP_PROC_BIND");
+}
+#endif
 
 }  // namespace
 }  // namespace tvx
