@@ -187,4 +187,17 @@ void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAN
     band_back(ST, S, DOT, NA, BAND);
 }
 
+void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND, int threads)
+{
+    assert(S.size() >= NA);
+    int team = band_sweep_threads(NA, BAND, threads);
+    if (team > 1) team = band_sweep_threads(NA, BAND, band_threads_for_load(team));
+    if (team > 1) {
+        band_forward_threads(ST, S.data(), NA, BAND, team);
+    } else {
+        band_forward(ST, S.data(), NA, BAND, 1, NA);
+    }
+    band_back(ST, S, DOT, NA, BAND);
+}
+
 }  // namespace tvx

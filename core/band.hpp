@@ -176,6 +176,9 @@ void banddec_reference(BandMatrix& ST, int NA, int BAND);
 // Rows with a zero pivot are passed over in all sweeps. Entries of S beyond
 // NA are neither read nor written.
 void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND);
+// The same, its forward reduction shared among up to `threads` threads
+// where the band is large enough (band_sweep_threads()): the same bits.
+void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND, int threads);
 
 // BANDSOL's two sweeps on their own. band_forward: the forward reduction by
 // the pivot rows N_first .. N_last in ascending order, each reducing the
@@ -183,5 +186,11 @@ void BANDSOL(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAN
 // DOT, on S reduced by every row.
 void band_forward(const BandMatrix& ST, double* s, int NA, int BAND, int N_first, int N_last);
 void band_back(const BandMatrix& ST, Vec1<double>& S, double& DOT, int NA, int BAND);
+
+// band_forward() over rows 1 .. NA on a team of `threads`, and the team
+// worth starting for it, at most `threads`: 1 for a band that mostly lies
+// in the caches or is narrow, or for fewer than four threads.
+void band_forward_threads(const BandMatrix& ST, double* s, int NA, int BAND, int threads);
+int band_sweep_threads(int NA, int BAND, int threads);
 
 }  // namespace tvx

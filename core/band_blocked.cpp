@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <climits>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #if defined(_OPENMP)
@@ -181,31 +180,6 @@ void allocate(Multipliers& m, int np)
     m.Repeated.resize(static_cast<std::size_t>(np) * block_rows);
     m.F.resize(static_cast<std::size_t>(np) * block_rows);
     m.gaps.reserve(static_cast<std::size_t>(np) + 1);
-}
-
-// Wait until `a` reaches `target` (it only grows). Spins a little, then
-// gives the processor away between looks: on a busy machine the thread that
-// moves it on may be waiting for one. (Not std::atomic::wait: where the
-// system has no wait on an address, as on Windows, the compilers' library
-// in use can miss the wake-up and sleep for ever.)
-template <class T>
-void wait_until(const std::atomic<T>& a, T target)
-{
-    for (int spin = 0; a.load(std::memory_order_acquire) < target; ++spin) {
-        if (spin < 256) {
-#if defined(__x86_64__)
-            __builtin_ia32_pause();
-#endif
-        } else {
-            std::this_thread::yield();
-        }
-    }
-}
-
-template <class T>
-void advance(std::atomic<T>& a, T value)
-{
-    a.store(value, std::memory_order_release);
 }
 
 // Which row blocks of a panel the update by the panel before it has

@@ -3,7 +3,9 @@
 // right-hand side and of many.
 #pragma once
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "band.hpp"
 
@@ -41,6 +43,31 @@ void band_prefetch_row(const double* row, int BAND);
 // build that has just started. OMP_DYNAMIC=true leaves the choice to the
 // runtime, OMP_DYNAMIC=false keeps `threads`.
 int band_threads_for_load(int threads);
+
+// Wait until `a` reaches `target` (it only grows). Spins a little, then
+// gives the processor away between looks: on a busy machine the thread that
+// moves it on may be waiting for one. (Not std::atomic::wait: where the
+// system has no wait on an address, as on Windows, the compilers' library
+// in use can miss the wake-up and sleep for ever.)
+template <class T>
+void wait_until(const std::atomic<T>& a, T target)
+{
+    for (int spin = 0; a.load(std::memory_order_acquire) < target; ++spin) {
+        if (spin < 256) {
+#if defined(__x86_64__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
+
+template <class T>
+void advance(std::atomic<T>& a, T value)
+{
+    a.store(value, std::memory_order_release);
+}
 
 namespace simd {
 

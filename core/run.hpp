@@ -805,7 +805,7 @@ bool Run<K>::SOLUZIONE()
         } else {
             RISPOSTAELASTICA(md.U, md.S);
             for (std::int32_t I = 1; I <= md.NA; ++I) md.S[I] = md.P[I] - md.S[I];
-            BANDSOL(md.ST, md.S, DOT, md.NA, md.BAND);
+            BANDSOL(md.ST, md.S, DOT, md.NA, md.BAND, threads());
         }
         first_reduced_ = false;
         if (LOOP == 1) DOT2 = DOT * (TOLL * TOLL);

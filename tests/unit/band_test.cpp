@@ -464,6 +464,56 @@ TEST(Banddec, BlockedGivesTheSameBitsAsTheElementByElementElimination)
     EXPECT_GT(seen[static_cast<int>(Kind::empty_rows)].zero_pivots, seen[static_cast<int>(Kind::integers)].zero_pivots);
 }
 
+// The forward reduction on threads against the one of one thread, memcmp of
+// the whole right-hand side, on factors of every kind (any values will do:
+// the sweep only reads them), bands narrower and wider than a block of rows
+// or the matrix, and right-hand sides that begin anywhere in a cache line.
+TEST(Bandsol, ForwardReductionOnThreadsGivesTheSameBits)
+{
+    struct Size {
+        int NA;
+        int BAND;
+    };
+    const Size sizes[] = {{1, 1},     {2, 2},     {15, 7},     {16, 16},   {17, 17},  {100, 64},
+                          {333, 97},  {1000, 17}, {1001, 250}, {300, 305}, {3001, 130}};
+    const Kind kinds[] = {Kind::definite, Kind::integers, Kind::overflow, Kind::empty_rows};
+    test::set_environment("OMP_DYNAMIC", "false");
+    std::mt19937_64 rng(4242);
+    for (const Size& sz : sizes) {
+        for (Kind kind : kinds) {
+            const BandMatrix ST = random_kind(kind, sz.NA, sz.BAND, rng);
+            const Vec1<double> b = random_rhs(sz.NA, rng);
+            for (int at = 0; at < 8; at += 3) {
+                std::vector<double> one(static_cast<std::size_t>(sz.NA) + 9, 7.0);
+                std::copy(b.data(), b.data() + sz.NA, one.data() + at);
+                std::vector<double> many = one;
+                band_forward(ST, one.data() + at, sz.NA, sz.BAND, 1, sz.NA);
+                for (int threads : {2, 3, 8}) {
+                    SCOPED_TRACE(testing::Message() << kind_name(kind) << " NA=" << sz.NA << " BAND=" << sz.BAND << " at "
+                                                    << at << ", " << threads << " threads");
+                    std::vector<double> s = many;
+                    band_forward_threads(ST, s.data() + at, sz.NA, sz.BAND, threads);
+                    ASSERT_EQ(std::memcmp(s.data(), one.data(), s.size() * sizeof(double)), 0);
+                }
+            }
+        }
+    }
+    // BANDSOL itself, on a band large enough to take the threads.
+    const int NA = 40000;
+    const int BAND = 240;
+    ASSERT_GT(band_sweep_threads(NA, BAND, 8), 1);
+    const BandMatrix ST = random_kind(Kind::integers, NA, BAND, rng);
+    const Vec1<double> b = random_rhs(NA, rng);
+    Vec1<double> one = b;
+    Vec1<double> many = b;
+    double dot_one = 0;
+    double dot_many = 0;
+    BANDSOL(ST, one, dot_one, NA, BAND);
+    BANDSOL(ST, many, dot_many, NA, BAND, 8);
+    EXPECT_EQ(std::memcmp(one.data(), many.data(), static_cast<std::size_t>(one.size()) * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(&dot_one, &dot_many, sizeof dot_one), 0);
+}
+
 // Other work running while a factorisation starts leaves it fewer processors:
 // it never starts more threads than are free, and at least one; with
 // OMP_DYNAMIC set it starts those asked for (OMP_DYNAMIC=false) or lets the
