@@ -50,8 +50,7 @@ void Report::records(std::int32_t first, std::int32_t last, const std::function<
     }
     for (std::size_t k = 0; k < n; ++k) {
         if (failed[k]) std::rethrow_exception(failed[k]);
-        put(text[k]);
-        non_finite_ += non_finite[k];
+        put(text[k], non_finite[k]);
     }
 }
 

@@ -92,6 +92,13 @@ public:
         put(text.text);
         text.text = std::string();
     }
+    // Text formed by a Report of its own, which found `non_finite` numbers
+    // that are not finite.
+    void put(TextBuffer& text, std::size_t non_finite)
+    {
+        put(text);
+        non_finite_ += non_finite;
+    }
 
     // Hand everything gathered so far to the file.
     void flush()

@@ -24,8 +24,10 @@ void write_displacements(const Model<m>& md, Report& out)
     out.line("");
 }
 
+// The header and the echo of the input, up to the OUTPUT line: from the
+// input tables alone, which the analysis leaves as they are.
 template <class K, int m>
-void write_report_head(const Model<m>& md, Report& out)
+void write_report_input(const Model<m>& md, Report& out)
 {
     out.line(">>> PROGRAMMA : TRAVEX");
     out.line(K::task_line);
@@ -95,7 +97,6 @@ void write_report_head(const Model<m>& md, Report& out)
     out.line("");
     out.line(">>>....................................................>>>>>>>>> OUTPUT");
     out.line("");
-    write_displacements(md, out);
 }
 
 }  // namespace tvx

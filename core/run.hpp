@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -191,6 +194,7 @@ private:
     // the memory fail even so, the exit status still tells.
     int failed(Failure& f)
     {
+        report_input_.reset();
         outputs_.discard();
         if (f.kind() == FailureKind::out_of_memory) model = Model<m>{};
         try {
@@ -473,6 +477,19 @@ private:
     bool output_warned_ = false;       // and one about the further outputs
     RunOptions opt_;
     std::vector<std::int32_t> labile_;
+
+    // The report's header and input echo, formed on a thread of its own
+    // while the solution runs, and taken by OUTPUT; none where the thread
+    // could not be started, and OUTPUT forms them itself. Last of the
+    // members, so that the thread has ended before the model goes.
+    struct ReportInput {
+        TextBuffer text;
+        std::size_t non_finite = 0;
+        std::exception_ptr failed;
+        std::jthread worker;
+    };
+    std::unique_ptr<ReportInput> report_input_;
+    void prepare_report_input();
 };
 
 template <ElementKind K>
@@ -493,6 +510,7 @@ int Run<K>::run()
         con_.line(">>> Fattorizzazione");
         FATTORIZZAZIONE();
         con_.line(">>>..........................................>>> Soluzione Elastica");
+        prepare_report_input();
         if (!SOLUZIONE()) {
             report_labile();
             return status::not_converged;
@@ -847,13 +865,45 @@ void Run<K>::RISPOSTAELASTICA(const Vec1<double>& U, Vec1<double>& S)
     }
 }
 
+// The thread reads the input tables only; the solution writes none of
+// them (U, S and the elements' SE lie apart from what it reads).
+template <ElementKind K>
+void Run<K>::prepare_report_input()
+{
+    try {
+        auto prepared = std::make_unique<ReportInput>();
+        ReportInput* const p = prepared.get();
+        p->worker = std::jthread([this, p] {
+            try {
+                Report out(p->text);
+                write_report_input<K>(model, out);
+                out.flush();
+                p->non_finite = out.non_finite();
+            } catch (...) {
+                p->failed = std::current_exception();
+            }
+        });
+        report_input_ = std::move(prepared);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 template <ElementKind K>
 void Run<K>::OUTPUT()
 {
     in_stage("OUTPUT", [&] {
         std::unique_ptr<OutFile> file = outputs_.create(model.FILENAME + ".out");
         Report out(*file, threads_allowed());
-        write_report_head<K>(model, out);
+        if (report_input_) {
+            report_input_->worker.join();
+            if (report_input_->failed) std::rethrow_exception(report_input_->failed);
+            out.put(report_input_->text, report_input_->non_finite);
+            report_input_.reset();
+        } else {
+            write_report_input<K>(model, out);
+        }
+        write_displacements(model, out);
         K::report_forces(model, out);
         out.line("\f");
         out.flush();
