@@ -36,9 +36,11 @@ constexpr int sweep_block = 16;
 constexpr int least_team = 4;
 constexpr int largest_team = 8;
 
-// Below this many entries the band lies mostly in the caches, and the
-// sweep of one thread is over before a team has started.
-constexpr double least_entries = 1 << 23;
+// Below this many entries (a band of 128 MB) the sweep of one thread is
+// over about as soon as a team's (measured: at 100 x 100 bays, 9.4 million
+// entries, one thread was as fast as eight, 38-40 against 41-42 ms for
+// the refinement).
+constexpr double least_entries = 1 << 24;
 
 // Where block b's thread has got to: b * progress_stride + the row blocks
 // it has reduced, its own first. Each in cache lines of its own.

@@ -499,8 +499,8 @@ TEST(Bandsol, ForwardReductionOnThreadsGivesTheSameBits)
         }
     }
     // BANDSOL itself, on a band large enough to take the threads.
-    const int NA = 40000;
-    const int BAND = 240;
+    const int NA = 70000;
+    const int BAND = 250;
     ASSERT_GT(band_sweep_threads(NA, BAND, 8), 1);
     const BandMatrix ST = random_kind(Kind::integers, NA, BAND, rng);
     const Vec1<double> b = random_rhs(NA, rng);
