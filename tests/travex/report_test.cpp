@@ -83,6 +83,46 @@ TEST(ReportWrite, FailureAfterTheFirstPieceOfALargeReport)
     EXPECT_EQ(files.files.count("case.out"), 0u);
 }
 
+// A run forms the report's header and input echo on a thread of its own
+// while it solves; OUTPUT called alone forms them itself, its tables on
+// every thread: the same report either way. The tables are long enough to
+// be shared out in several chunks.
+TEST(ReportWrite, InputEchoFormedDuringTheSolutionIsTheOneOutputFormsItself)
+{
+    std::vector<Nd> nodes{{0, 0, 0, 0, 0, 1, 1, 1}};
+    std::vector<El> elems;
+    for (int i = 1; i <= 2600; ++i) {
+        nodes.push_back({static_cast<double>(i), 0.5 * (i % 7), -1.0 - i % 3, 0.25, -0.5});
+        elems.push_back({i, i + 1});
+    }
+    const std::string data = data_file({{0.3, 0.02, 0.04, 1.2, 3e7, 1.2e7}}, nodes, elems, false);
+
+    ScriptConsole console({"case"});
+    MemFileSystem files;
+    files.files["case.dat"] = data;
+    tvx::Run<GrillageBeam> whole(console, files);
+    ASSERT_EQ(whole.run(), 0);
+
+    ScriptConsole alone_console({"case"});
+    MemFileSystem alone_files;
+    alone_files.files["case.dat"] = data;
+    tvx::Run<GrillageBeam> alone(alone_console, alone_files);
+    alone.INPUTDATISTRUTTURA();
+    alone.INITWORKAREA();
+    alone.PREPROCESSING();
+    alone.MATRICEELASTICA();
+    alone.FATTORIZZAZIONE();
+    ASSERT_TRUE(alone.SOLUZIONE());
+    alone.RISPOSTAELASTICA(alone.model.U, alone.model.S);
+    alone.OUTPUT();
+    alone.outputs().commit();
+
+    const std::string& report = files.files["case.out"];
+    EXPECT_NE(report.find("* DATI ELEMENTI / nodi (i,j), tipo-sezione, lungh, pne, mte\r\n"), std::string::npos);
+    EXPECT_NE(report.find("\r\n 2600 2600 2601    1"), std::string::npos);
+    EXPECT_EQ(report, alone_files.files["case.out"]);
+}
+
 std::string slurp(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
