@@ -117,7 +117,6 @@ struct Packed {
 // own, and so does the record of them (an allocator or a neighbour's
 // record beside them would make the lines travel between the processors
 // at every write).
-constexpr std::size_t cache_line_pair = 128;  // a line and the one the processor fetches with it
 
 template <class T>
 struct OwnLines {
@@ -763,24 +762,6 @@ int panel_rows(int threads, int BAND)
     if (threads < min_sharing_team || BAND < 64) return 48;
     const int P = (3 * BAND / (2 * threads) + 8) / 16 * 16;
     return std::clamp(P, 48, max_panel_rows);
-}
-
-// The number of the calling thread in its team, and the team's size.
-int thread_index()
-{
-#if defined(_OPENMP)
-    return omp_get_thread_num();
-#else
-    return 0;
-#endif
-}
-int team_size()
-{
-#if defined(_OPENMP)
-    return omp_get_num_threads();
-#else
-    return 1;
-#endif
 }
 
 }  // namespace

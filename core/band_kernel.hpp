@@ -4,8 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <thread>
+
+#if defined(_OPENMP)
+#include <omp.h>
+#endif
 
 #include "band.hpp"
 
@@ -30,10 +35,34 @@ inline void subtract_scaled(double* __restrict__ target, const double* __restric
 }
 
 // The solves stream the whole band once per sweep, faster than the
-// processor's own prefetching keeps up with: each sweep asks for every cache
-// line of the row it will reach band_rows_ahead rows later.
+// processor's own prefetching keeps up with: they ask for every cache line
+// of a row ahead of their walk (the solve of many right-hand sides, the row
+// band_rows_ahead rows later).
 inline constexpr int band_rows_ahead = 4;
 void band_prefetch_row(const double* row, int BAND);
+
+// A cache line and the one the processor fetches with it: what a thread
+// writes often lies in lines of its own, which no other thread's data
+// shares.
+inline constexpr std::size_t cache_line_pair = 128;
+
+// The number of the calling thread in its team, and the team's size.
+inline int thread_index()
+{
+#if defined(_OPENMP)
+    return omp_get_thread_num();
+#else
+    return 0;
+#endif
+}
+inline int team_size()
+{
+#if defined(_OPENMP)
+    return omp_get_num_threads();
+#else
+    return 1;
+#endif
+}
 
 // Before a parallel region of `threads`: unless OMP_DYNAMIC says otherwise,
 // no more threads than the processors that other work leaves free right now

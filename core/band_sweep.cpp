@@ -15,10 +15,6 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(_OPENMP)
-#include <omp.h>
-#endif
-
 #include "band.hpp"
 #include "band_kernel.hpp"
 
@@ -45,7 +41,7 @@ constexpr double least_entries = 1 << 24;
 // Where block b's thread has got to: b * progress_stride + the row blocks
 // it has reduced, its own first. Each in cache lines of its own.
 constexpr long long progress_stride = 1LL << 32;
-struct alignas(128) Progress {
+struct alignas(cache_line_pair) Progress {
     std::atomic<long long> done{-1};
 };
 
@@ -85,13 +81,8 @@ void band_forward_threads(const BandMatrix& ST, double* s, int NA, int BAND, int
     std::vector<Progress> progress(static_cast<std::size_t>(threads));
 #pragma omp parallel num_threads(threads)
     {
-#if defined(_OPENMP)
-        const int t = omp_get_thread_num();
-        const int team = omp_get_num_threads();
-#else
-        const int t = 0;
-        const int team = 1;
-#endif
+        const int t = thread_index();
+        const int team = team_size();
         Progress& mine = progress[static_cast<std::size_t>(t)];
         const Progress& before = progress[static_cast<std::size_t>((t + team - 1) % team)];
         if (t < blocks) prefetch_rows(ST, first(t), last(t), 0, 1);

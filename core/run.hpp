@@ -490,6 +490,15 @@ private:
     };
     std::unique_ptr<ReportInput> report_input_;
     void prepare_report_input();
+
+    // S := P - K U on the free equations: a refinement pass's right-hand
+    // side.
+    void residual()
+    {
+        Model<m>& md = model;
+        RISPOSTAELASTICA(md.U, md.S);
+        for (std::int32_t I = 1; I <= md.NA; ++I) md.S[I] = md.P[I] - md.S[I];
+    }
 };
 
 template <ElementKind K>
@@ -795,10 +804,9 @@ void Run<K>::FATTORIZZAZIONE()
                         s = s + std::abs(pc.A[KI][I]) * std::abs(pc.D[KI][KJ]) * std::abs(pc.A[KJ][I]);
             }
         }
-        // The first pass's right-hand side, P - K U, is reduced along the
-        // way: that pass is left with the back substitution.
-        RISPOSTAELASTICA(md.U, md.S);
-        for (std::int32_t I = 1; I <= md.NA; ++I) md.S[I] = md.P[I] - md.S[I];
+        // The first pass's right-hand side is reduced along the way: that
+        // pass is left with the back substitution.
+        residual();
         BANDDEC_REDUCING(md.ST, md.S, md.NA, md.BAND, band_factor_threads(md.NA, md.BAND, threads()));
         first_reduced_ = true;
         labile_.clear();
@@ -821,8 +829,7 @@ bool Run<K>::SOLUZIONE()
         if (LOOP == 1 && first_reduced_) {
             band_back(md.ST, md.S, DOT, md.NA, md.BAND);
         } else {
-            RISPOSTAELASTICA(md.U, md.S);
-            for (std::int32_t I = 1; I <= md.NA; ++I) md.S[I] = md.P[I] - md.S[I];
+            residual();
             BANDSOL(md.ST, md.S, DOT, md.NA, md.BAND, threads());
         }
         first_reduced_ = false;
