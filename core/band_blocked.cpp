@@ -105,12 +105,13 @@ struct Packed {
 // The multipliers of the row block being updated, made by the thread that
 // updates it: C[n * block_rows + r] = u(Na+n, I0+r) / d_N, and F there
 // whether the elimination applies that multiplier at all.
-// Repeated holds each multiplier again in every lane of a vector of the
-// widest kernel, Repeated[n * block_rows + r], for the tiles that multiply
-// by it straight from memory.
-// gaps lists in ascending order the pivots that some row of the block
-// skips, ending with pivots(): between two of them the tiles apply every
-// pivot to every row without looking at F.
+// For the tiles that multiply by it straight from memory, Repeated holds
+// each multiplier instead, in every lane of a vector of the widest kernel,
+// Repeated[n * block_rows + r].
+// Only the pivots that reach a row of the block have theirs.
+// gaps lists in ascending order the pivots, of those that reach the block,
+// that some row of the block skips, ending with pivots(): between two of
+// them the tiles apply every pivot to every row without looking at F.
 //
 // Each thread writes its own multipliers at every row block, so no two
 // threads' may share a cache line: the lists lie in whole lines of their
@@ -234,6 +235,15 @@ struct Part {
     PanelShare* share = nullptr;
 };
 
+// Multiplier ci of the row block, from where the kernel's multipliers()
+// keeps it.
+template <class A>
+double multiplier(const Multipliers& m, std::size_t ci)
+{
+    if constexpr (A::repeated) return m.Repeated[ci].lane[0];
+    return m.C[ci];
+}
+
 // Target entry (I, c) of the row block at I0, column by column: rows and
 // columns too few for a vector.
 template <class A>
@@ -242,7 +252,7 @@ void update_entry(const Apply& ap, const Multipliers& m, int I0, int I, int c)
     double a = *ap.entry(I, c);
     for (int n = std::max(0, c - ap.BAND + 1 - ap.Na); n < ap.pivots(); ++n) {
         const std::size_t ci = static_cast<std::size_t>(n) * block_rows + static_cast<std::size_t>(I - I0);
-        if (m.F[ci]) a = a - m.C[ci] * *ap.template u<A::L>(n, c);
+        if (m.F[ci]) a = a - multiplier<A>(m, ci) * *ap.template u<A::L>(n, c);
     }
     *ap.entry(I, c) = a;
 }
@@ -449,27 +459,15 @@ template <class A>
     }
 }
 
-// row_flags[bits]: byte r is 1 where bit r is set.
-struct RowFlags {
-    std::uint32_t f[1 << block_rows]{};
-    constexpr RowFlags()
-    {
-        for (unsigned bits = 0; bits < (1u << block_rows); ++bits)
-            for (int r = 0; r < block_rows; ++r)
-                if (bits & (1u << r)) f[bits] |= std::uint32_t{1} << (8 * r);
-    }
-};
-constexpr RowFlags row_flags;
-
 // The multipliers of the rows I0 .. I0+rows-1 for every pivot of the
-// application, and those the elimination applies written in place of the
-// entries they come from if the application says so; no other thread reads
-// those entries meanwhile (the tiles take the pivot rows' entries from the
-// packed strips). The entries u(N, I) of the block's rows I lie in its
-// diagonal columns' strips, read in one sweep; lanes beyond the block's rows
-// are taken as +0, never applied. Where the pivot row reaches all of a whole
-// block's columns, its entries there are written as one vector, unchanged
-// where the multiplier is not applied.
+// application that reaches them, and those the elimination applies written
+// in place of the entries they come from if the application says so; no
+// other thread reads those entries meanwhile (the tiles take the pivot rows'
+// entries from the packed strips). The entries u(N, I) of the block's rows I
+// lie in its diagonal columns' strips, read in one sweep; lanes beyond the
+// block's rows are taken as +0, never applied. Where the pivot row reaches
+// all of a whole block's columns, its entries there are written as one
+// vector, unchanged where the multiplier is not applied.
 template <class A>
 [[gnu::always_inline]] inline void multipliers(const Apply& ap, Multipliers& m, int I0, int rows)
 {
@@ -494,22 +492,29 @@ template <class A>
     unsigned char* const F0 = m.F.data();
     const bool in_place = ap.in_place;
     const int np = ap.pivots();
-    for (int n = 0; n < np; ++n) {
+    // The pivots before n_reach reach no row of the block: no tile and no
+    // entry of the block reads their multipliers.
+    const int n_reach = std::max(0, I0 - ap.BAND + 1 - ap.Na);
+    // All R of F's bytes 1.
+    constexpr std::uint32_t every_row = 0x01010101u;
+    static_assert(R == sizeof every_row);
+    for (int n = n_reach; n < np; ++n) {
         const int N = ap.Na + n;
         double* const target = ap.entry(N, I0);
         double* const C = C0 + static_cast<std::size_t>(n) * R;
         vd d;
         Lanes<L>::splat(d, ap.entry(N, N));
         const vi nonzero = d != 0;
-        unsigned bits = 0;  // bit r: row r applies the multiplier
+        unsigned char* const F = F0 + static_cast<std::size_t>(n) * R;  // F[r]: row r applies the multiplier
 #pragma GCC unroll 4
         for (int s = 0; s < NS; ++s) {
             vd u{};
             if (strip[s]) load(u, strip[s] + static_cast<std::size_t>(n) * L);
             u = (vd)((vi)u & in_block[s]);
             const vd c = u / d;
-            store(C + s * L, c);
-            if constexpr (A::repeated) {
+            if constexpr (!A::repeated) {
+                store(C + s * L, c);
+            } else {
 #pragma GCC unroll 4
                 for (int l = 0; l < L; ++l) {
                     const double x = c[l];
@@ -527,10 +532,11 @@ template <class A>
                 for (int l = 0; l < L; ++l)
                     if (applies[l]) target[s * L + l] = c[l];
             }
-            bits |= Lanes<L>::bits(applies) << (s * L);
+            Lanes<L>::flags(F + s * L, applies);
         }
-        std::memcpy(F0 + static_cast<std::size_t>(n) * R, &row_flags.f[bits], R);
-        if (bits != (1u << R) - 1) m.gaps.push_back(n);
+        std::uint32_t applied;
+        std::memcpy(&applied, F, R);
+        if (applied != every_row) m.gaps.push_back(n);
     }
     m.gaps.push_back(np);
 }

@@ -104,19 +104,21 @@ namespace simd {
 // vector types: the same source gives the baseline and the AVX2 kernels.
 template <int L>
 struct Lanes;
+// The lowest byte's place in a lane of eight.
+inline constexpr int lowest_byte = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 7;
 template <>
 struct Lanes<2> {
     typedef double vd __attribute__((vector_size(16)));
     typedef long long vi __attribute__((vector_size(16)));
     [[gnu::always_inline]] static void splat(vd& v, const double* x) { v = vd{*x, *x}; }
-    // Bit l set where lane l of the mask m is set.
-    [[gnu::always_inline]] static unsigned bits(const vi& m)
+    // to[l] := 1 where lane l of the mask m is set, 0 where not.
+    [[gnu::always_inline]] static void flags(unsigned char* to, const vi& m)
     {
-#if defined(__x86_64__)
-        return static_cast<unsigned>(__builtin_ia32_movmskpd((vd)m));
-#else
-        return static_cast<unsigned>((m[0] & 1) | (m[1] & 2));
-#endif
+        typedef char bytes __attribute__((vector_size(16)));
+        typedef char picked __attribute__((vector_size(2)));
+        const bytes b = (bytes)(m & 1);
+        const picked f = __builtin_shufflevector(b, b, lowest_byte, 8 + lowest_byte);
+        std::memcpy(to, &f, sizeof f);
     }
 };
 template <>
@@ -135,12 +137,19 @@ struct Lanes<4> {
         v = vd{*x, *x, *x, *x};
 #endif
     }
-    // Lane by lane: spelt out as one instruction, the four lanes' operand
-    // passes through this function, compiled for the baseline, and one
-    // compiler (clang 14) then leaves the instruction out altogether.
-    [[gnu::always_inline]] static unsigned bits(const vi& m)
+    // to[l] := 1 where lane l of the mask m is set, 0 where not: the lanes'
+    // lowest bytes picked out by one shuffle. (Spelt out as the processor's
+    // mask instruction instead, the four lanes' operand passes through this
+    // function, compiled for the baseline, and one compiler (clang 14) then
+    // leaves the instruction out altogether.)
+    [[gnu::always_inline]] static void flags(unsigned char* to, const vi& m)
     {
-        return static_cast<unsigned>((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+        typedef char bytes __attribute__((vector_size(32)));
+        typedef char picked __attribute__((vector_size(4)));
+        const bytes b = (bytes)(m & 1);
+        const picked f =
+            __builtin_shufflevector(b, b, lowest_byte, 8 + lowest_byte, 16 + lowest_byte, 24 + lowest_byte);
+        std::memcpy(to, &f, sizeof f);
     }
     // product := u * (the vector at x), x read by the multiply itself: on
     // processors whose vector units are narrower than the vector, a load of
