@@ -9,9 +9,10 @@
 // nothing at all where that elimination skips (a zero pivot, a zero entry
 // u(N, I), a column beyond the pivot row's reach). A skipped update is not
 // the same as one by a zero factor (-0 - (-0) = +0, 0 * Inf = NaN): where a
-// tile holds entries that a pivot must not touch, the tile subtracts a
-// product whose bits are masked to +0 there, and a - (+0) = a for every a,
-// -0, infinities and NaN included; a row that a pivot skips is left alone.
+// vector of a tile holds entries that a pivot must not touch, the tile
+// subtracts a product whose bits are masked to +0 there, and a - (+0) = a
+// for every a, -0, infinities and NaN included; a vector that the pivot does
+// not reach at all, and a row that it skips, are left alone.
 //
 // Storage: row I of ST holds a(I, I .. I+BAND-1) contiguously, so entry
 // (I, c) lies at row(I) + (c - I).
@@ -284,26 +285,26 @@ struct PrefixMasks {
 };
 constexpr PrefixMasks prefix_masks;
 
-// Pivot n of a tile: u points to the tile's first strip at pivot 0. Reach:
-// the pivot reaches only the tile's first `reached` lanes; the product is
-// masked to +0 beyond, which leaves every entry as it is, -0 and NaN
-// included (a - (+0) = a). Flags: some row of the block skips the pivot,
-// and is left alone.
-template <class A, int NV, bool Reach, bool Flags>
+// Pivot n of a tile: u points to the tile's first strip at pivot 0. J:
+// the pivot reaches the tile's vectors before J whole, vector J (when J <
+// NV) in its lanes before `reached` only, and no vector after it: the
+// product is masked to +0 beyond its reach in vector J, which leaves every
+// entry there as it is, -0 and NaN included (a - (+0) = a), and the vectors
+// after J are left alone. Flags: some row of the block skips the pivot, and
+// is left alone.
+template <class A, int NV, int J, bool Flags>
 [[gnu::always_inline]] inline void pivot(typename Lanes<A::L>::vd (&acc)[block_rows][NV], int n, int reached,
                                          const double* u, std::size_t strip, const Multipliers& m)
 {
     constexpr int L = A::L;
+    constexpr int reached_vectors = J < NV ? J + 1 : NV;
     using vd = typename Lanes<L>::vd;
     using vi = typename Lanes<L>::vi;
-    vd uk[NV];
+    vd uk[reached_vectors];
 #pragma GCC unroll 16
-    for (int k = 0; k < NV; ++k) load(uk[k], u + static_cast<std::size_t>(n) * L + k * strip);
-    vi reach[NV];
-    if constexpr (Reach) {
-#pragma GCC unroll 16
-        for (int k = 0; k < NV; ++k) load(reach[k], &prefix_masks.m[reached][k * L]);
-    }
+    for (int k = 0; k < reached_vectors; ++k) load(uk[k], u + static_cast<std::size_t>(n) * L + k * strip);
+    vi reach;
+    if constexpr (J < NV) load(reach, &prefix_masks.m[reached][J * L]);
     const std::size_t first = static_cast<std::size_t>(n) * block_rows;
 #pragma GCC unroll 16
     for (int r = 0; r < block_rows; ++r) {
@@ -311,17 +312,34 @@ template <class A, int NV, bool Reach, bool Flags>
         vd b;
         if constexpr (!A::repeated) Lanes<L>::splat(b, m.C.data() + first + static_cast<std::size_t>(r));
 #pragma GCC unroll 16
-        for (int k = 0; k < NV; ++k) {
+        for (int k = 0; k < reached_vectors; ++k) {
             vd product;
             if constexpr (A::repeated) {
                 Lanes<L>::times_memory(product, uk[k], m.Repeated[first + static_cast<std::size_t>(r)].lane);
             } else {
                 product = b * uk[k];
             }
-            if constexpr (Reach) product = (vd)((vi)product & reach[k]);
+            if constexpr (J < NV) {
+                if (k == J) product = (vd)((vi)product & reach);
+            }
             acc[r][k] = acc[r][k] - product;
         }
     }
+}
+
+// Pivot n of a tile that reaches its first `reached` lanes only, 0 <
+// reached < NV * L: pivot() for the vector that its reach ends in.
+template <class A, int NV, bool Flags, int J = 0>
+[[gnu::always_inline]] inline void partial_pivot(typename Lanes<A::L>::vd (&acc)[block_rows][NV], int n, int reached,
+                                                 const double* u, std::size_t strip, const Multipliers& m)
+{
+    if constexpr (J + 1 < NV) {
+        if (reached >= (J + 1) * A::L) {
+            partial_pivot<A, NV, Flags, J + 1>(acc, n, reached, u, strip, m);
+            return;
+        }
+    }
+    pivot<A, NV, J, Flags>(acc, n, reached, u, strip, m);
 }
 
 // The tile of rows I0 .. I0+R-1 and columns c0 .. c0+W-1, W = NV*L, c0 on
@@ -365,15 +383,15 @@ template <class A, int NV, bool Edge>
     while (n < n_fast) {
         const int reached = ap.Na + n + ap.BAND - c0;
         if (n == *gap) {
-            pivot<A, NV, true, true>(acc, n++, reached, u, strip, mult);
+            partial_pivot<A, NV, true>(acc, n++, reached, u, strip, mult);
             ++gap;
         } else {
-            pivot<A, NV, true, false>(acc, n++, reached, u, strip, mult);
+            partial_pivot<A, NV, false>(acc, n++, reached, u, strip, mult);
         }
     }
     for (; n < np; ++gap) {
-        for (; n < *gap; ++n) pivot<A, NV, false, false>(acc, n, W, u, strip, mult);
-        if (n < np) pivot<A, NV, false, true>(acc, n++, W, u, strip, mult);
+        for (; n < *gap; ++n) pivot<A, NV, NV, false>(acc, n, W, u, strip, mult);
+        if (n < np) pivot<A, NV, NV, true>(acc, n++, W, u, strip, mult);
     }
 #pragma GCC unroll 16
     for (int r = 0; r < R; ++r) {
